@@ -1,0 +1,71 @@
+# The two commands of the README: `make run` builds and starts Plotrax, `make test` builds
+# and runs every test (a normal build, then the same suite under AddressSanitizer and
+# UndefinedBehaviorSanitizer, then the fuzzers for a bounded time). Both first install what
+# a fresh Debian machine is missing.
+
+BUILD      ?= build
+ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
+JOBS       ?= $(shell nproc)
+FUZZ_SECONDS ?= 60
+CMAKE_FLAGS ?=
+
+PACKAGES = g++ make cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
+           qt6-base-dev qt6-svg-dev fonts-dejavu-core \
+           clang libclang-rt-14-dev \
+           xvfb xauth xdotool x11-utils \
+           cups-daemon cups-client printer-driver-cups-pdf poppler-utils
+
+.PHONY: all deps build asan-build run test fuzz fuzz-run bench install clean
+
+all: build
+
+deps:
+	@missing=""; \
+	for p in $(PACKAGES); do \
+	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q 'install ok installed' || missing="$$missing $$p"; \
+	done; \
+	if [ -n "$$missing" ]; then \
+	  echo "Installing:$$missing"; \
+	  SUDO=""; [ "$$(id -u)" -eq 0 ] || SUDO=sudo; \
+	  $$SUDO apt-get update -qq && \
+	  DEBIAN_FRONTEND=noninteractive $$SUDO apt-get install -y -qq --no-install-recommends $$missing; \
+	fi
+
+build: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS)
+
+asan-build: deps
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DPLOTRAX_SANITIZE=ON -DPLOTRAX_BENCH=OFF $(CMAKE_FLAGS)
+	cmake --build $(ASAN_BUILD) -j $(JOBS)
+
+run: build
+	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
+	  $(BUILD)/app/plotrax --export plotrax-example.png examples/*.txt && \
+	  echo "No display here: the example files are drawn into $$(pwd)/plotrax-example.png." && \
+	  echo "To see the window, run 'make run' on a desktop, or: xvfb-run -a $(BUILD)/app/plotrax examples/*.txt"; \
+	else \
+	  $(BUILD)/app/plotrax examples/*.txt; \
+	fi
+
+test: build asan-build fuzz
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS)
+	$(MAKE) --no-print-directory fuzz-run
+
+fuzz: deps
+	cmake -S fuzz -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++
+	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+
+fuzz-run:
+	fuzz/run $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
+bench: build
+	for b in $(BUILD)/bench/*Bench; do $$b; done
+
+install: build
+	cmake --install $(BUILD)
+
+clean:
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

@@ -1,0 +1,13 @@
+#include "data/DataSet.hpp"
+
+#include <utility>
+
+namespace data {
+
+DataSet::DataSet(data::Points points, std::string colorName, std::string styleName, std::string filePath)
+    : Points(std::move(points))
+    , Attributes { std::move(filePath), std::move(styleName), std::move(colorName) }
+{
+}
+
+}  // namespace data

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "data/DataSets.hpp"
+#include "data/WorldBounds.hpp"
+#include "platform/Types.hpp"
+
+#include <cstdint>
+#include <string>
+
+namespace data {
+
+// The main window's record of what it shows: the bounds, the data sets, the selection and
+// the flags that loading, drawing and printing read. The window owns it; the commands of
+// the data, plot and print layers work on it.
+struct PlotRecord {
+    platform::HWND Window = nullptr;  // the main window: owner of boxes, target of repaints
+    data::WorldBounds WorldBounds;
+    data::DataSets DataSets;
+    int16_t SelectedIndex = -1;       // -1: no single data set selected, all are drawn
+    bool DataLoaded = false;          // true once a data file has been read into WorldBounds
+    bool Printing = false;            // true only while DrawGraph draws on the printer
+    std::string FilePathBuffer;       // the path taken from the File Open dialog, kept whole
+};
+
+}  // namespace data

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "platform/Types.hpp"
+
+// Drawing on a device context. A device context starts with a solid black pen one unit
+// wide, a white brush, the default font in black on opaque white, top-left text alignment
+// and device units (x to the right, y downwards).
+namespace platform {
+
+HPEN CreatePen(int style, int width, COLORREF color);
+// Selects a pen into the device context and gives back the one selected before.
+HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
+// Releases a pen that is no longer selected; false for a selected or unknown object.
+bool DeleteObject(HGDIOBJ object);
+// Outline in the selected pen, inside filled with the selected brush; covers l..r-1, t..b-1.
+bool Rectangle(HDC dc, int left, int top, int right, int bottom);
+void MoveTo(HDC dc, int x, int y);
+// A line from the current position to (x, y), leaving out the end point.
+bool LineTo(HDC dc, int x, int y);
+// The text with its top-left corner at (x, y).
+bool TextOut(HDC dc, int x, int y, const char* text, int length);
+
+}  // namespace platform

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "platform/Types.hpp"
+
+#include <string>
+
+// Windows, the message loop, menus, string table, message boxes and cursors.
+namespace platform {
+
+// What a window's owner implements: the backend calls Paint between its begin and end of
+// painting, and hands every other message to HandleMessage.
+class WindowHandler {
+public:
+    virtual ~WindowHandler() = default;
+    virtual void Paint(HDC dc) = 0;
+    // WM_COMMAND (wParam: command number), WM_SIZE, WM_CLOSE, WM_DESTROY, WM_DROPFILES.
+    // Messages the handler does not handle itself go to DefWindowProc.
+    virtual LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) = 0;
+};
+
+struct WindowCreation {
+    std::string Title;
+    DWORD Style = 0;
+    int X = 0, Y = 0, Width = 0, Height = 0;  // outer rectangle, screen coordinates
+    HMENU Menu = nullptr;
+    int IconId = 0;
+};
+
+// Sets up the backend for the program (Qt: the application object). Call once, first.
+void StartPlatform(int& argc, char** argv);
+
+HWND CreateWindow(const WindowCreation& creation, WindowHandler& handler);
+void ShowWindow(HWND window, int show);
+// Destroys the window: WM_DESTROY reaches its handler before this returns.
+bool DestroyWindow(HWND window);
+// The default handling: WM_CLOSE destroys the window; the rest does nothing.
+LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Delivers the message to the window's handler at once and gives back its result.
+LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+void PostQuitMessage(int exitCode);
+// Runs until PostQuitMessage, offering every key to the accelerator table first; gives
+// back the exit code.
+int RunMessageLoop(HWND mainWindow, HACCEL accelerators);
+
+// Client rectangle: left and top 0.
+void GetClientRect(HWND window, RECT& rect);
+// Outer rectangle, frame included, screen coordinates.
+void GetWindowRect(HWND window, RECT& rect);
+// A size change delivers WM_SIZE to the handler before this returns.
+bool MoveWindow(HWND window, int x, int y, int width, int height, bool repaint);
+// Asks for a later paint; rect nullptr means the whole client area.
+void InvalidateRect(HWND window, const RECT* rect, bool erase);
+
+HMENU LoadMenu(int id);
+HMENU GetMenu(HWND window);
+// The item's state flags (MF_CHECKED...), or MENU_ITEM_NOT_FOUND.
+UINT GetMenuState(HMENU menu, UINT id, UINT flags);
+// Sets MF_CHECKED or MF_UNCHECKED; gives back the previous state, or MENU_ITEM_NOT_FOUND.
+DWORD CheckMenuItem(HMENU menu, UINT id, UINT flags);
+HACCEL LoadAccelerators(const char* name);
+
+// Copies at most size - 1 characters of string entry `id` and a terminator; gives the
+// count, 0 when the entry is missing.
+int LoadString(UINT id, char* buffer, int size);
+
+// A modal box with one OK button; gives IDOK when it is closed.
+int MessageBox(HWND owner, const char* text, const char* caption, UINT flags);
+
+HCURSOR LoadCursor(int id);
+HCURSOR SetCursor(HCURSOR cursor);
+
+}  // namespace platform
