@@ -1,0 +1,1 @@
+# plotrax --export and --help.

@@ -1,0 +1,1 @@
+# The application, main window and command table: library app, executable plotrax.

@@ -1,0 +1,1 @@
+# The data-set list's commands and the error box.

@@ -1,0 +1,1 @@
+# Dialog templates 200 and 300.

@@ -1,0 +1,1 @@
+# whole-program tests: export
