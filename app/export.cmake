@@ -1,1 +1,2 @@
 # plotrax --export and --help.
+set(PLOTRAX_EXPORT_SOURCES CommandLineTool.cpp CommandLineTool.hpp)
