@@ -28,6 +28,9 @@ struct WindowCreation {
 
 // Sets up the backend for the program (Qt: the application object). Call once, first.
 void StartPlatform(int& argc, char** argv);
+// Without a window (drawing into a picture file): message boxes print their text on
+// standard error and are answered IDOK at once.
+void SetHeadless(bool headless);
 
 HWND CreateWindow(const WindowCreation& creation, WindowHandler& handler);
 void ShowWindow(HWND window, int show);
