@@ -1,0 +1,193 @@
+#include "real/Real.hpp"
+
+#include "real/RealBits.hpp"
+
+#include <cassert>
+#include <cmath>
+#include <utility>
+
+namespace real {
+
+using bits::U128;
+using bits::Unpacked;
+
+namespace {
+
+// Magnitude of a nonzero Real as one ordered integer: exponent above fraction.
+int64_t OrderKey(const Real& r)
+{
+    Unpacked u = bits::Unpack(r);
+    if (u.Exp == 0)
+        return 0;
+    int64_t key = int64_t { u.Exp } << 40 | static_cast<int64_t>(u.Mant);
+    return u.Neg ? -key : key;
+}
+
+}  // namespace
+
+Real Real::FromInt(int64_t v)
+{
+    bool neg = v < 0;
+    uint64_t mag = neg ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
+    return bits::RoundToReal(neg, mag, 0).Value;  // |v| < 2^63 never leaves the range
+}
+
+Real Real::NearestRatio(int64_t num, int64_t den)
+{
+    assert(den != 0);
+    if (num == 0 || den == 0)
+        return {};
+    bool neg = (num < 0) != (den < 0);
+    uint64_t n = num < 0 ? 0 - static_cast<uint64_t>(num) : static_cast<uint64_t>(num);
+    uint64_t d = den < 0 ? 0 - static_cast<uint64_t>(den) : static_cast<uint64_t>(den);
+    // Put n's top bit at bit 127: the quotient then has at least 64 bits, far more than
+    // the 41 that the rounding looks at.
+    int shift = 127 - bits::BitLength(n);
+    U128 q = (U128 { n } << shift) / d;
+    RealResult r = bits::RoundToReal(neg, q, -shift);
+    assert(r.Ok());
+    return r.Value;
+}
+
+Real Real::FromParts(bool negative, int biasedExponent, uint64_t mantissa40)
+{
+    if (mantissa40 == 0)
+        return {};
+    assert(biasedExponent >= 1 && biasedExponent <= 255);
+    assert(mantissa40 >= bits::HiddenBit && mantissa40 < bits::MantissaLimit);
+    return bits::Pack(negative, biasedExponent, mantissa40);
+}
+
+Real Real::Largest()
+{
+    return bits::Pack(false, 255, bits::MantissaLimit - 1);
+}
+
+Real Real::Smallest()
+{
+    return bits::Pack(false, 1, bits::HiddenBit);
+}
+
+uint64_t Real::Mantissa40() const
+{
+    return bits::Unpack(*this).Mant;
+}
+
+Real Real::operator-() const
+{
+    if (IsZero())
+        return *this;
+    Real r = *this;
+    r.Bytes[5] ^= 0x80;
+    return r;
+}
+
+Real Real::Abs() const
+{
+    Real r = *this;
+    r.Bytes[5] &= 0x7F;
+    return r;
+}
+
+std::strong_ordering operator<=>(const Real& a, const Real& b)
+{
+    return OrderKey(a) <=> OrderKey(b);
+}
+
+double Real::ToDouble() const
+{
+    Unpacked u = bits::Unpack(*this);
+    if (u.Exp == 0)
+        return 0.0;
+    double m = std::ldexp(static_cast<double>(u.Mant), u.Exp - bits::ScaleOffset);
+    return u.Neg ? -m : m;
+}
+
+RealResult Add(Real a, Real b)
+{
+    Unpacked x = bits::Unpack(a);
+    Unpacked y = bits::Unpack(b);
+    if (y.Exp == 0)
+        return { a };
+    if (x.Exp == 0)
+        return { b };
+    if (x.Exp < y.Exp || (x.Exp == y.Exp && x.Mant < y.Mant))
+        std::swap(x, y);
+    // Now |x| >= |y|. When y lies more than 64 binary places below x it is far less than
+    // a quarter of x's last place and cannot move the rounded sum off x.
+    int d = x.Exp - y.Exp;
+    if (d > 64)
+        return { bits::Pack(x.Neg, x.Exp, x.Mant) };
+    U128 big = U128 { x.Mant } << d;
+    U128 mag = x.Neg == y.Neg ? big + y.Mant : big - y.Mant;
+    return bits::RoundToReal(x.Neg, mag, y.Exp - bits::ScaleOffset);
+}
+
+RealResult Sub(Real a, Real b)
+{
+    return Add(a, -b);
+}
+
+RealResult Mul(Real a, Real b)
+{
+    Unpacked x = bits::Unpack(a);
+    Unpacked y = bits::Unpack(b);
+    if (x.Exp == 0 || y.Exp == 0)
+        return {};
+    U128 mag = U128 { x.Mant } * y.Mant;
+    return bits::RoundToReal(x.Neg != y.Neg, mag, x.Exp + y.Exp - 2 * bits::ScaleOffset);
+}
+
+RealResult Div(Real a, Real b)
+{
+    Unpacked x = bits::Unpack(a);
+    Unpacked y = bits::Unpack(b);
+    if (y.Exp == 0)
+        return { Real {}, RealStatus::DivideByZero };
+    if (x.Exp == 0)
+        return {};
+    // The cut quotient of x.Mant * 2^64 / y.Mant has 64 or 65 bits; only its first 41
+    // decide the rounding.
+    U128 q = (U128 { x.Mant } << 64) / y.Mant;
+    return bits::RoundToReal(x.Neg != y.Neg, q, x.Exp - y.Exp - 64);
+}
+
+Real Int(Real x)
+{
+    Unpacked u = bits::Unpack(x);
+    int shift = u.Exp - bits::ScaleOffset;  // value = Mant * 2^shift
+    if (u.Exp == 0 || shift >= 0)
+        return x;
+    if (shift <= -Real::MantissaBits)
+        return {};
+    uint64_t whole = u.Mant >> -shift << -shift;
+    return bits::Pack(u.Neg, u.Exp, whole);  // the leading 1 survives: |x| >= 1 here
+}
+
+Real Frac(Real x)
+{
+    return Sub(x, Int(x)).Value;  // exact: the difference needs no more bits than x
+}
+
+std::optional<int64_t> Nearest(Real v)
+{
+    Unpacked u = bits::Unpack(v);
+    if (u.Exp == 0)
+        return 0;
+    int shift = u.Exp - bits::ScaleOffset;
+    uint64_t mag;
+    if (shift >= 0) {
+        if (shift > 63 - Real::MantissaBits)
+            return std::nullopt;
+        mag = u.Mant << shift;
+    } else if (shift < -Real::MantissaBits) {
+        mag = 0;  // below one half
+    } else {
+        int s = -shift;
+        mag = (u.Mant + (uint64_t { 1 } << (s - 1))) >> s;
+    }
+    int64_t m = static_cast<int64_t>(mag);
+    return u.Neg ? -m : m;
+}
+
+}  // namespace real

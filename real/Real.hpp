@@ -32,6 +32,7 @@ public:
     // Builds a Real from its parts: mantissa with its leading 1 in bit 39 (or 0 for zero),
     // biased exponent 1..255.
     static Real FromParts(bool negative, int biasedExponent, uint64_t mantissa40);
+    // A pattern with exponent byte 0 is the value 0, whatever its other bytes hold.
     static Real FromBytes(const std::array<uint8_t, 6>& bytes);
     static Real Largest();
     static Real Smallest();  // the smallest positive Real, 2^-128
@@ -57,6 +58,14 @@ private:
 };
 
 static_assert(sizeof(Real) == 6);
+
+inline Real Real::FromBytes(const std::array<uint8_t, 6>& bytes)
+{
+    Real r;
+    if (bytes[0] != 0)
+        r.Bytes = bytes;
+    return r;
+}
 
 enum class RealStatus : uint8_t {
     Ok,
