@@ -1,8 +1,20 @@
 #include "print/PrintCommand.hpp"
 
-// Placeholder until printing lands.
+#include "plot/DrawGraph.hpp"
+#include "print/PrinterJob.hpp"
+
 namespace print {
 
-void PrintCommand(data::PlotRecord&) {}
+void PrintCommand(data::PlotRecord& record)
+{
+    if (!StartPrintJob("Plotrax", record.Window)) {
+        return;
+    }
+    record.Printing = true;
+    plot::DrawGraph(PrinterJob.PrinterDC, record);
+    record.Printing = false;
+    NewPage();
+    EndPrintJob();
+}
 
 }  // namespace print
