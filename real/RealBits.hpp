@@ -48,7 +48,7 @@ inline Real Pack(bool neg, int exp, uint64_t mant)
     return Real::FromBytes(b);
 }
 
-inline int BitLength(U128 v)
+constexpr int BitLength(U128 v)
 {
     uint64_t hi = static_cast<uint64_t>(v >> 64);
     if (hi != 0)
@@ -57,11 +57,16 @@ inline int BitLength(U128 v)
     return lo == 0 ? 0 : 64 - __builtin_clzll(lo);
 }
 
+// A rounded magnitude whose exponent has not been checked against the range yet.
+struct Rounded {
+    uint64_t Mant = 0;  // in [2^39, 2^40), or 0 for the value 0
+    int Exp = 0;        // biased; may lie outside 1..255
+};
+
 // Rounds mag * 2^shift (an exact value, or one cut toward zero below its rounding bit) to
-// the nearest Real, halfway cases away from zero. Cutting below the rounding bit is safe:
-// with ties away from zero only the first dropped bit decides. Below the smallest Real
-// the result is 0; above the largest it is an overflow.
-inline RealResult RoundToReal(bool neg, U128 mag, int shift)
+// 40 significant bits, halfway cases away from zero. Cutting below the rounding bit is
+// safe: with ties away from zero only the first dropped bit decides.
+constexpr Rounded RoundMag(U128 mag, int shift)
 {
     if (mag == 0)
         return {};
@@ -83,12 +88,26 @@ inline RealResult RoundToReal(bool neg, U128 mag, int shift)
         q = static_cast<uint64_t>(mag) << l;
         shift -= l;
     }
-    int exp = shift + ScaleOffset;
-    if (exp < 1)
+    return { q, shift + ScaleOffset };
+}
+
+// Applies the range to a rounded magnitude: below the smallest Real it is 0, above the
+// largest an overflow.
+inline RealResult Finish(bool neg, Rounded r)
+{
+    if (r.Exp < 1)
         return {};
-    if (exp > 255)
+    if (r.Exp > 255)
         return { Real {}, RealStatus::Overflow };
-    return { Pack(neg, exp, q) };
+    return { Pack(neg, r.Exp, r.Mant) };
+}
+
+// The nearest Real to mag * 2^shift, with the range applied.
+inline RealResult RoundToReal(bool neg, U128 mag, int shift)
+{
+    if (mag == 0)
+        return {};
+    return Finish(neg, RoundMag(mag, shift));
 }
 
 }  // namespace real::bits
