@@ -1,9 +1,40 @@
 #include "plot/DrawGraph.hpp"
 
-// Placeholder until the drawing lands.
+#include "plot/DrawDataSet.hpp"
+#include "plot/DrawFrameAndGrid.hpp"
+#include "plot/PlotFrame.hpp"
+#include "platform/Window.hpp"
+
 namespace plot {
 
-void DrawGraph(platform::HDC, const data::PlotRecord&) {}
-void DrawGraphInArea(platform::HDC, const data::PlotRecord&, const platform::RECT&) {}
+namespace {
+
+// The page area on the printer, in printer device units whatever its resolution.
+constexpr platform::RECT PrinterArea { 0, 140, 2300, 2450 };
+
+}  // namespace
+
+void DrawGraph(platform::HDC dc, const data::PlotRecord& record)
+{
+    platform::RECT area = PrinterArea;
+    if (!record.Printing)
+        platform::GetClientRect(record.Window, area);
+    DrawGraphInArea(dc, record, area);
+}
+
+void DrawGraphInArea(platform::HDC dc, const data::PlotRecord& record, const platform::RECT& area)
+{
+    PlotFrame frame(record, dc, area);
+    DrawFrameAndGrid(frame);
+    frame.ComputeScales();
+
+    const data::DataSets& sets = record.DataSets;
+    if (record.SelectedIndex == -1) {
+        for (const auto& set : sets)
+            DrawDataSet(frame, *set);
+    } else if (record.SelectedIndex >= 0 && std::size_t(record.SelectedIndex) < sets.Count()) {
+        DrawDataSet(frame, sets.At(std::size_t(record.SelectedIndex)));
+    }
+}
 
 }  // namespace plot
