@@ -1,17 +1,35 @@
 #pragma once
 
+#include "data/DataFileReader.hpp"
 #include "data/DataSet.hpp"
 #include "data/PlotRecord.hpp"
+#include "data/WorldBounds.hpp"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
 
 namespace data {
 
 // Reads the file named by record.FilePathBuffer into `points` and widens and pads the
-// bounds; every failure is told to the user through ShowError.
+// bounds; every failure is told to the user through ShowError. A file that cannot be
+// opened changes nothing else; any file that opens (even an empty one, or one that stops
+// at a bad token) has its points widen and pad the bounds, repaints and sets DataLoaded.
 void LoadDataFile(PlotRecord& record, data::Points& points);
 
 // The steps of Open after the file dialog: when `accepted`, LoadDataFile; then, in every
 // case, a new data set ("RED", "BOTH", the path text) is appended to record.DataSets.
+// A list already full gets a message and nothing else happens: no file is read.
 // The caller runs ResizeToAspect afterwards.
 void OpenDataSet(PlotRecord& record, bool accepted);
+
+// The texts the loader shows, each at most MessageLimit characters: a long path is
+// shortened in its middle so that the rest of the message always shows.
+inline constexpr std::size_t MessageLimit = 255;
+std::string ReadProblemMessage(std::string_view path, const ReadOutcome& outcome, std::size_t pointsKept);
+std::string PaddingMessage(std::string_view path, PadOutcome outcome);
+// A token as the user can read it: unprintable bytes as \xNN, cut after about 32
+// characters with "..." when longer (or when the file's token was longer still).
+std::string ShownToken(std::string_view token, std::uint64_t lengthInFile);
 
 }  // namespace data

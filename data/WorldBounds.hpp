@@ -1,6 +1,9 @@
 #pragma once
 
+#include "data/DataSet.hpp"
 #include "real/Real.hpp"
+
+#include <cstdint>
 
 namespace data {
 
@@ -15,5 +18,31 @@ struct WorldBounds {
 };
 
 void ResetWorldBounds(WorldBounds& bounds);
+
+// Takes one point of the file being loaded into the bounds. The first point of a file
+// read while nothing is loaded (dataLoaded false, firstPointPending true) becomes the
+// bounds; every other point only widens them, by strict comparisons. Clears
+// firstPointPending.
+void WidenWorldBounds(WorldBounds& bounds, const DataPoint& point, bool dataLoaded, bool& firstPointPending);
+
+// How one axis came out of PadWorldBounds.
+enum class AxisPadding : uint8_t {
+    Padded,      // a tenth of the range added on each side
+    NoRoom,      // the margin would leave the Real's range: the axis keeps its bounds
+    TooWide,     // even the range itself is beyond the Real's range: bounds kept as well
+};
+
+struct [[nodiscard]] PadOutcome {
+    AxisPadding X = AxisPadding::Padded;
+    AxisPadding Y = AxisPadding::Padded;
+    bool Ok() const { return X == AxisPadding::Padded && Y == AxisPadding::Padded; }
+};
+
+// Adds a tenth of each axis's range on both sides, with c the Real nearest to 0.1, in
+// this order: dX := XMax - XMin; XMin := XMin - dX*c; XMax := dX*c + XMax;
+// dY := YMax - YMin; YMax := dY*c + YMax; YMin := YMin - dY*c. A range of width 0 stays 0.
+// An axis is padded only when every step and the padded width (XMax - XMin) stay within
+// the Real's range; otherwise it keeps the bounds it had, which still hold every point.
+PadOutcome PadWorldBounds(WorldBounds& bounds);
 
 }  // namespace data

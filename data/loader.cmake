@@ -1,2 +1,9 @@
 # The data file reader and the world bounds.
-target_sources(data PRIVATE DataFileLoader.cpp DataFileLoader.hpp)
+target_sources(data PRIVATE
+  DataFileScanner.cpp DataFileScanner.hpp
+  DataFileReader.cpp DataFileReader.hpp
+  DataFile.cpp DataFile.hpp
+  DataFileLoader.cpp DataFileLoader.hpp)
+
+plotrax_add_test(DataFileReaderTest SOURCES tests/DataFileReaderTest.cpp LIBS data)
+plotrax_add_test(WorldBoundsTest SOURCES tests/WorldBoundsTest.cpp LIBS data)

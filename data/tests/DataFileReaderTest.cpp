@@ -1,0 +1,167 @@
+#include "data/DataFileReader.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using data::ReadProblem;
+using real::ParseError;
+
+struct Pair {
+    int64_t X;
+    int64_t Y;
+};
+
+struct ReadCase {
+    const char* Name;
+    std::string Bytes;
+    std::vector<Pair> Points;
+    ReadProblem Problem = ReadProblem::None;
+    ParseError TokenError = ParseError::None;
+    uint64_t Line = 0;
+    std::string Token = {};
+};
+
+std::string Zeros(std::size_t n) { return std::string(n, '0'); }
+
+// Every byte 0..32 but 26.
+std::string Separators()
+{
+    std::string bytes;
+    for (int c = 0; c <= 32; ++c)
+        if (c != 26)
+            bytes += char(c);
+    return bytes;
+}
+
+const std::vector<ReadCase>& Cases()
+{
+    static const std::vector<ReadCase> cases = {
+        { "TwoLines", "1 2\n3 4\n", { { 1, 2 }, { 3, 4 } } },
+        { "SixValuesOnOneLine", "1 2 3 4 5 6", { { 1, 2 }, { 3, 4 }, { 5, 6 } } },
+        { "PairSplitOverLines", "1\n2\n3\n4\n", { { 1, 2 }, { 3, 4 } } },
+        { "TabsAndBlankLines", "\t1\t2\n\n\n\t3   4\n\n", { { 1, 2 }, { 3, 4 } } },
+        { "CarriageReturnsAlone", "1 2\r3 4\r", { { 1, 2 }, { 3, 4 } } },
+        { "CrLf", "1 2\r\n3 4\r\n", { { 1, 2 }, { 3, 4 } } },
+        { "EveryControlByteSeparates", "1" + Separators() + "2" + Separators() + "3" + Separators() + "4",
+          { { 1, 2 }, { 3, 4 } } },
+        { "DeleteIsATokenByte", "1\x7f" "2 3", {}, ReadProblem::BadToken, ParseError::Syntax, 1, "1\x7f" "2" },
+        { "LoneLastValue", "1 2 3", { { 1, 2 } } },
+        { "LoneLastValueWithLineEnd", "1 2 3\n", { { 1, 2 } } },
+        { "LoneLastValueWithBlanks", "1 2 3   ", { { 1, 2 } } },
+        { "CtrlZEndsTheData", "1 2\n\x1a" "3 4\n", { { 1, 2 } } },
+        { "CtrlZEndsAToken", "1 2\x1a" "3", { { 1, 2 } } },
+        { "CtrlZHidesABadToken", "1 2\n\x1a abc", { { 1, 2 } } },
+        { "Empty", "", {} },
+        { "SeparatorsOnly", " \t\r\n\n ", {} },
+        { "CtrlZFirst", "\x1a" "1 2", {} },
+        { "SixtyFourZerosThenALetter", Zeros(64) + "a 5", { { 0, 5 } } },
+        { "LongTokenRestDropped", "7 " + Zeros(63) + "1" + std::string(500, 'x') + " 8", { { 7, 1 } } },
+        { "SixtyFourthByteCounts", Zeros(63) + "x 5", {}, ReadProblem::BadToken, ParseError::Syntax, 1,
+          Zeros(63) + "x" },
+        { "FirstSixtyFourBytesTooManyDigits", "1." + Zeros(62) + " 5", {}, ReadProblem::BadToken,
+          ParseError::OutOfRange, 1, "1." + Zeros(62) },
+        { "HeaderLine", "x y\n1 2\n", {}, ReadProblem::BadToken, ParseError::Syntax, 1, "x" },
+        { "TrailingTextKeepsPairsBefore", "1 2\n3 4\n5 6abc\n7 8\n", { { 1, 2 }, { 3, 4 } }, ReadProblem::BadToken,
+          ParseError::Syntax, 3, "6abc" },
+        { "CommaBetweenValues", "1,5 2", {}, ReadProblem::BadToken, ParseError::Syntax, 1, "1,5" },
+        { "ExponentTooLarge", "1 2\r\n3 1e64", { { 1, 2 } }, ReadProblem::BadToken, ParseError::ExponentRange, 2,
+          "1e64" },
+        { "ValueTooLarge", "1e39 2", {}, ReadProblem::BadToken, ParseError::OutOfRange, 1, "1e39" },
+        { "HighBytesAreTokenBytes", "1\xa0" "2 3", {}, ReadProblem::BadToken, ParseError::Syntax, 1, "1\xa0" "2" },
+        // CR LF is one line end; CR alone and LF alone are one each.
+        { "LineCountsEveryKindOfLineEnd", "1 2\r\n\r\n\n\r?", { { 1, 2 } }, ReadProblem::BadToken, ParseError::Syntax,
+          5, "?" },
+        { "LineEndsInsideSeparatorRuns", "1\n\n 2\r\r 3 \n\r 4 z", { { 1, 2 }, { 3, 4 } }, ReadProblem::BadToken,
+          ParseError::Syntax, 7, "z" },
+    };
+    return cases;
+}
+
+std::vector<data::DataPoint> Expected(const ReadCase& c)
+{
+    std::vector<data::DataPoint> points;
+    for (const Pair& p : c.Points)
+        points.push_back({ real::Real::FromInt(p.X), real::Real::FromInt(p.Y) });
+    return points;
+}
+
+void ExpectCase(const ReadCase& c, const data::ReadOutcome& outcome, const data::Points& points, const std::string& how)
+{
+    SCOPED_TRACE(std::string(c.Name) + " " + how);
+    EXPECT_EQ(points, Expected(c));
+    EXPECT_EQ(outcome.Problem, c.Problem);
+    if (c.Problem == ReadProblem::BadToken) {
+        EXPECT_EQ(outcome.TokenError, c.TokenError);
+        EXPECT_EQ(outcome.Line, c.Line);
+        EXPECT_EQ(outcome.Token, c.Token);
+    }
+}
+
+TEST(DataFileReader, ReadsEachCaseFromOneBlock)
+{
+    for (const ReadCase& c : Cases()) {
+        data::Points points;
+        const data::ReadOutcome outcome = data::ReadDataBytes(c.Bytes, points);
+        ExpectCase(c, outcome, points, "whole");
+    }
+}
+
+// The file arrives in blocks: a token, a CR LF or a byte 26 may be cut anywhere.
+data::ReadOutcome ReadInBlocks(const std::string& bytes, const std::vector<std::size_t>& cuts, data::Points& points)
+{
+    data::DataFileReader reader(points);
+    std::size_t from = 0;
+    for (std::size_t cut : cuts) {
+        if (!reader.Feed(std::string_view(bytes).substr(from, cut - from)))
+            return reader.Outcome();
+        from = cut;
+    }
+    if (reader.Feed(std::string_view(bytes).substr(from)))
+        reader.Finish();
+    return reader.Outcome();
+}
+
+TEST(DataFileReader, ReadsTheSameWhereverTheBlocksEnd)
+{
+    for (const ReadCase& c : Cases()) {
+        for (std::size_t cut = 0; cut <= c.Bytes.size(); ++cut) {
+            data::Points points;
+            const data::ReadOutcome outcome = ReadInBlocks(c.Bytes, { cut }, points);
+            ExpectCase(c, outcome, points, "cut at " + std::to_string(cut));
+        }
+        std::vector<std::size_t> everyByte;
+        for (std::size_t cut = 0; cut <= c.Bytes.size(); ++cut)
+            everyByte.push_back(cut);
+        data::Points points;
+        const data::ReadOutcome outcome = ReadInBlocks(c.Bytes, everyByte, points);
+        ExpectCase(c, outcome, points, "byte by byte");
+    }
+}
+
+TEST(DataFileReader, KeepsTheWholeLengthOfALongBadToken)
+{
+    data::Points points;
+    const data::ReadOutcome outcome = data::ReadDataBytes("1 2 " + std::string(100, 'q') + "\n", points);
+    EXPECT_EQ(outcome.Problem, ReadProblem::BadToken);
+    EXPECT_EQ(outcome.Token, std::string(64, 'q'));
+    EXPECT_EQ(outcome.TokenLength, 100u);
+    EXPECT_EQ(points.size(), 1u);
+}
+
+TEST(DataFileReader, StopsReadingAtTheFirstBadToken)
+{
+    data::Points points;
+    data::DataFileReader reader(points);
+    EXPECT_FALSE(reader.Feed("1 2 bad 3 4 "));
+    EXPECT_FALSE(reader.Feed("5 6 "));
+    reader.Finish();
+    EXPECT_EQ(points.size(), 1u);
+    EXPECT_EQ(reader.Outcome().Token, "bad");
+}
+
+}  // namespace

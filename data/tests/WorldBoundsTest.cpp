@@ -1,0 +1,124 @@
+#include "data/WorldBounds.hpp"
+#include "real/RealParse.hpp"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using data::AxisPadding;
+using real::Real;
+
+Real R(int64_t v) { return Real::FromInt(v); }
+// m * 10^37: values near the ends of the Real's range (about 1.7 * 10^38).
+Real Scaled(int64_t m)
+{
+    const real::RealResult r = real::ScaleByPowerOfTen(Real::FromInt(m), 37);
+    EXPECT_TRUE(r.Ok());
+    return r.Value;
+}
+
+TEST(WorldBounds, FirstPointReplacesOnlyWhileNothingIsLoaded)
+{
+    struct Row {
+        bool DataLoaded;
+        bool FirstPointPending;
+        data::WorldBounds After;
+    };
+    const data::DataPoint point { R(5), R(7) };
+    const Row rows[] = {
+        { false, true, { R(5), R(5), R(7), R(7) } },
+        { false, false, { R(0), R(5), R(7), R(0) } },
+        { true, true, { R(0), R(5), R(7), R(0) } },
+    };
+    for (const Row& row : rows) {
+        data::WorldBounds bounds;
+        bool pending = row.FirstPointPending;
+        data::WidenWorldBounds(bounds, point, row.DataLoaded, pending);
+        EXPECT_EQ(bounds, row.After) << row.DataLoaded << row.FirstPointPending;
+        EXPECT_FALSE(pending);
+    }
+}
+
+TEST(WorldBounds, WidensByStrictComparisonsOnEachBoundAlone)
+{
+    data::WorldBounds bounds { R(-1), R(1), R(1), R(-1) };
+    bool pending = false;
+    data::WidenWorldBounds(bounds, { R(-1), R(1) }, true, pending);  // on the bounds: no change
+    EXPECT_EQ(bounds, (data::WorldBounds { R(-1), R(1), R(1), R(-1) }));
+    data::WidenWorldBounds(bounds, { R(-3), R(0) }, true, pending);
+    data::WidenWorldBounds(bounds, { R(0), R(4) }, true, pending);
+    data::WidenWorldBounds(bounds, { R(2), R(-2) }, true, pending);
+    EXPECT_EQ(bounds, (data::WorldBounds { R(-3), R(2), R(4), R(-2) }));
+}
+
+TEST(WorldBounds, PadsATenthOfTheRangeOnEachSide)
+{
+    struct Row {
+        data::WorldBounds Before;
+        double XMin, XMax, YMax, YMin;
+    };
+    const Row rows[] = {
+        { { R(1), R(3), R(4), R(2) }, 0.8, 3.2, 4.2, 1.8 },
+        { { R(0), R(1), R(1), R(0) }, -0.1, 1.1, 1.1, -0.1 },
+        { { R(-3), R(-1), R(-2), R(-4) }, -3.2, -0.8, -1.8, -4.2 },
+    };
+    for (const Row& row : rows) {
+        data::WorldBounds bounds = row.Before;
+        EXPECT_TRUE(data::PadWorldBounds(bounds).Ok());
+        EXPECT_NEAR(bounds.XMin.ToDouble(), row.XMin, 1e-10);
+        EXPECT_NEAR(bounds.XMax.ToDouble(), row.XMax, 1e-10);
+        EXPECT_NEAR(bounds.YMax.ToDouble(), row.YMax, 1e-10);
+        EXPECT_NEAR(bounds.YMin.ToDouble(), row.YMin, 1e-10);
+    }
+}
+
+TEST(WorldBounds, ARangeOfWidthZeroStaysZero)
+{
+    data::WorldBounds bounds { R(5), R(5), R(7), R(7) };
+    EXPECT_TRUE(data::PadWorldBounds(bounds).Ok());
+    EXPECT_EQ(bounds, (data::WorldBounds { R(5), R(5), R(7), R(7) }));
+}
+
+// Near the ends of the Real's range the margin, or the range itself, does not fit: that
+// axis keeps its bounds (which hold every point) and the other axis is padded as usual.
+TEST(WorldBounds, AnAxisWhoseMarginWouldOverflowKeepsItsBounds)
+{
+    struct Row {
+        const char* Name;
+        Real Low, High;
+        AxisPadding Outcome;
+    };
+    const Row rows[] = {
+        { "RangeBeyondTheLargest", -Scaled(17), Scaled(17), AxisPadding::TooWide },
+        { "LowBoundPushedOut", -Scaled(16), R(0), AxisPadding::NoRoom },
+        { "HighBoundPushedOut", R(0), Scaled(16), AxisPadding::NoRoom },
+        { "PaddedRangeBeyondTheLargest", -Scaled(8), Scaled(8), AxisPadding::NoRoom },
+        { "LargeButRoomy", -Scaled(6), Scaled(6), AxisPadding::Padded },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Name);
+        data::WorldBounds onX { row.Low, row.High, R(4), R(2) };
+        const data::PadOutcome x = data::PadWorldBounds(onX);
+        EXPECT_EQ(x.X, row.Outcome);
+        EXPECT_EQ(x.Y, AxisPadding::Padded);
+        EXPECT_NEAR(onX.YMax.ToDouble(), 4.2, 1e-10);
+        if (row.Outcome != AxisPadding::Padded) {
+            EXPECT_EQ(onX.XMin, row.Low);
+            EXPECT_EQ(onX.XMax, row.High);
+        } else {
+            EXPECT_TRUE(real::Sub(onX.XMax, onX.XMin).Ok());
+            EXPECT_LT(onX.XMin, row.Low);
+        }
+
+        data::WorldBounds onY { R(1), R(3), row.High, row.Low };
+        const data::PadOutcome y = data::PadWorldBounds(onY);
+        EXPECT_EQ(y.Y, row.Outcome);
+        EXPECT_EQ(y.X, AxisPadding::Padded);
+        if (row.Outcome != AxisPadding::Padded) {
+            EXPECT_EQ(onY.YMin, row.Low);
+            EXPECT_EQ(onY.YMax, row.High);
+        }
+    }
+}
+
+}  // namespace
