@@ -1,0 +1,156 @@
+#include "platform/Printer.hpp"
+
+#include "platform/qt/QtDeviceContext.hpp"
+
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QString>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+
+// The printer setting and printer device contexts on the print system (CUPS, through Qt
+// PrintSupport). The only profile entry is "device" of "windows": the print system's
+// default printer as "name,CUPS,name"; without a default printer it is absent.
+namespace platform {
+
+namespace {
+
+constexpr const char* PrinterDriver = "CUPS";
+
+// A printer page at 300 dots per inch, so one device unit is 1/300 inch and the origin the
+// top-left corner of the printable area. STARTDOC begins painting, NEWFRAME ends a page,
+// ENDDOC ends painting, which hands the document to the print queue. A page is only begun
+// when something is ended after it: the last NEWFRAME of a document adds no blank page.
+// Released without ENDDOC, the document is abandoned.
+struct PrinterContext final : DeviceContext {
+    explicit PrinterContext(const QPrinterInfo& info)
+        : Printer(std::make_unique<QPrinter>(info, QPrinter::HighResolution))
+    {
+        Printer->setResolution(300);
+    }
+
+    ~PrinterContext() override { Abandon(); }
+
+    bool Close() override
+    {
+        Abandon();
+        return true;
+    }
+
+    void Abandon()
+    {
+        if (Active()) {
+            Printer->abort();
+            End();
+        }
+    }
+
+    bool Failed() const
+    {
+        return Printer->printerState() == QPrinter::Error || Printer->printerState() == QPrinter::Aborted;
+    }
+
+    int StartDoc(const char* name, int count)
+    {
+        if (Started || name == nullptr || count < 0) {
+            return -1;
+        }
+        Printer->setDocName(QString::fromLocal8Bit(name, qsizetype(strnlen(name, std::size_t(count)))));
+        if (!Begin(Printer.get()) || Failed()) {
+            return -1;
+        }
+        Started = true;
+        return 1;
+    }
+
+    int NewFrame()
+    {
+        if (!Started || !Active() || Failed()) {
+            return -1;
+        }
+        Flush();
+        // A page ended before this one without a page of its own yet: give it one now.
+        if (PageEnded && !Printer->newPage()) {
+            return -1;
+        }
+        PageEnded = true;
+        return Failed() ? -1 : 1;
+    }
+
+    int EndDoc()
+    {
+        if (!Started || !Active()) {
+            return -1;
+        }
+        const bool failed = Failed();
+        const bool ended = End();
+        Started = false;
+        return ended && !failed ? 1 : -1;
+    }
+
+    std::unique_ptr<QPrinter> Printer;
+    bool Started = false;
+    bool PageEnded = false;
+};
+
+}  // namespace
+
+int GetProfileString(const char* section, const char* key, const char* defaultText, char* buffer, int size)
+{
+    if (buffer == nullptr || size <= 0) {
+        return 0;
+    }
+    std::string value = defaultText != nullptr ? defaultText : "";
+    if (section != nullptr && key != nullptr && std::strcmp(section, "windows") == 0 && std::strcmp(key, "device") == 0) {
+        const QPrinterInfo printer = QPrinterInfo::defaultPrinter();
+        if (!printer.isNull() && !printer.printerName().isEmpty()) {
+            const std::string name = printer.printerName().toStdString();
+            value = name + "," + PrinterDriver + "," + name;
+        }
+    }
+    const std::size_t count = std::min(value.size(), std::size_t(size - 1));
+    std::memcpy(buffer, value.data(), count);
+    buffer[count] = '\0';
+    return int(count);
+}
+
+HDC CreateDC(const char* driver, const char* device, const char* port, const void* initData)
+{
+    (void)initData;
+    // Only a whole entry as GetProfileString writes it names a printer: an entry without
+    // its port is incomplete, and a name that held a comma or was cut short leaves another
+    // text in the driver's place.
+    if (driver == nullptr || device == nullptr || port == nullptr || device[0] == '\0' || port[0] == '\0'
+        || std::strcmp(driver, PrinterDriver) != 0) {
+        return nullptr;
+    }
+    const QPrinterInfo printer = QPrinterInfo::printerInfo(QString::fromLocal8Bit(device));
+    if (printer.isNull()) {
+        return nullptr;
+    }
+    return new PrinterContext(printer);
+}
+
+int Escape(HDC dc, int escape, int count, const char* input, void* output)
+{
+    (void)output;
+    auto* printer = dynamic_cast<PrinterContext*>(dc);
+    if (printer == nullptr) {
+        return -1;
+    }
+    switch (escape) {
+    case STARTDOC:
+        return printer->StartDoc(input, count);
+    case NEWFRAME:
+        return printer->NewFrame();
+    case ENDDOC:
+        return printer->EndDoc();
+    default:
+        return 0;  // not supported
+    }
+}
+
+}  // namespace platform
