@@ -91,8 +91,8 @@ DigitString GenerateDigits(Real x)
         y = Mul(y, Ten()).Value;
         --k;
     }
-    // Near a power of ten the rounded quotient can reach 10 itself; its digits are then
-    // those of 1 at the next exponent.
+    // Should the rounded quotient ever reach 10 itself, its digits are those of 1 at the
+    // next exponent; no digit may read 10.
     if (y >= Ten()) {
         y = Div(y, Ten()).Value;
         ++k;
