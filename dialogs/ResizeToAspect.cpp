@@ -1,8 +1,130 @@
 #include "dialogs/ResizeToAspect.hpp"
 
-// Placeholder until the aspect ratio resizing lands: item 201 is never checked before.
+#include "platform/Window.hpp"
+#include "real/RealParse.hpp"
+
+#include <cstring>
+#include <optional>
+
 namespace dialogs {
 
-void ResizeToAspect(platform::HWND, const data::WorldBounds&, const AspectSettings&) {}
+using namespace platform;
+using real::Real;
+using real::RealResult;
+
+namespace {
+
+constexpr int64_t LargestSide = 32767;  // window sides are signed 16-bit
+
+struct Size {
+    int Width = 0;
+    int Height = 0;
+    friend bool operator==(const Size&, const Size&) = default;
+};
+
+// A request the window system answered with another size: the size it left the window
+// at, and what was asked.
+struct RefusedRequest {
+    HWND Window = nullptr;
+    Size Left;
+    Size Asked;
+};
+
+bool Moving = false;  // our own MoveWindow runs: its size notification ends there
+std::optional<RefusedRequest> Refused;
+
+std::string_view TextOf(const char (&text)[7]) { return { text, strnlen(text, sizeof text) }; }
+
+// The new side in pixels, or nullopt when the arithmetic failed or the side does not
+// fit 1..32767.
+std::optional<int> SideFrom(RealResult value)
+{
+    if (!value.Ok())
+        return std::nullopt;
+    const std::optional<int64_t> side = real::Nearest(value.Value);
+    if (!side || *side < 1 || *side > LargestSide)
+        return std::nullopt;
+    return int(*side);
+}
+
+// The outer size the settings ask for, or nullopt when the window is to stay as it is.
+std::optional<Size> AspectSize(Size current, const data::WorldBounds& bounds, const AspectSettings& settings)
+{
+    const RealResult xExtent = real::Sub(bounds.XMax, bounds.XMin);
+    const RealResult yExtent = real::Sub(bounds.YMin, bounds.YMax);
+    if (!xExtent.Ok() || !yExtent.Ok())
+        return std::nullopt;
+    const RealResult aspect = real::Div(xExtent.Value, yExtent.Value);
+    const RealResult ratio = real::Div(RatioValue(TextOf(settings.YRatioText)), RatioValue(TextOf(settings.XRatioText)));
+    if (!aspect.Ok() || !ratio.Ok())
+        return std::nullopt;
+    const Real a = aspect.Value.Abs();
+    const Real k = ratio.Value.Abs();
+
+    if (settings.BaseAxis & 1u) {
+        const RealResult ka = real::Mul(k, a);
+        if (!ka.Ok())
+            return std::nullopt;
+        const std::optional<int> height = SideFrom(real::Div(Real::FromInt(current.Width), ka.Value));
+        if (!height)
+            return std::nullopt;
+        return Size { current.Width, *height };
+    }
+    const RealResult hk = real::Mul(Real::FromInt(current.Height), k);
+    if (!hk.Ok())
+        return std::nullopt;
+    const std::optional<int> width = SideFrom(real::Mul(hk.Value, a));
+    if (!width)
+        return std::nullopt;
+    return Size { *width, current.Height };
+}
+
+Size OuterSize(const RECT& rect) { return { int16_t(rect.right - rect.left), int16_t(rect.bottom - rect.top) }; }
+
+}  // namespace
+
+Real RatioValue(std::string_view text)
+{
+    const real::ParseResult parsed = real::ParseRatioText(text);
+    return parsed.Ok() ? parsed.Value : Real();
+}
+
+void ResizeToAspect(HWND window, const data::WorldBounds& bounds, const AspectSettings& settings)
+{
+    if (Moving)
+        return;
+    const UINT state = GetMenuState(GetMenu(window), ResizeToAspectItem, MF_BYCOMMAND);
+    if (state == MENU_ITEM_NOT_FOUND || (state & MF_CHECKED) == 0)
+        return;
+
+    RECT outer;
+    GetWindowRect(window, outer);
+    const Size current = OuterSize(outer);
+    const std::optional<Size> wanted = AspectSize(current, bounds, settings);
+    if (!wanted)
+        return;
+    if (Refused && Refused->Window == window && Refused->Left == current && Refused->Asked == *wanted)
+        return;
+
+    Moving = true;
+    MoveWindow(window, outer.left, outer.top, wanted->Width, wanted->Height, true);
+    Moving = false;
+
+    RECT moved;
+    GetWindowRect(window, moved);
+    const Size got = OuterSize(moved);
+    if (got == *wanted)
+        Refused.reset();
+    else
+        Refused = RefusedRequest { window, got, *wanted };
+}
+
+void ResizeOnSizeNotification(HWND window, WPARAM sizeKind, const data::WorldBounds& bounds,
+                              const AspectSettings& settings)
+{
+    if (sizeKind == SIZE_MINIMIZED)
+        return;
+    ResizeToAspect(window, bounds, settings);
+}
 
 }  // namespace dialogs
