@@ -1,0 +1,148 @@
+#include "plot/DrawDataSet.hpp"
+
+#include "plot/ColorTable.hpp"
+#include "plot/DrawFrameAndGrid.hpp"
+#include "plot/tests/PlotTestSupport.hpp"
+
+#include <string>
+#include <vector>
+
+namespace plot::testing {
+namespace {
+
+using platform::RGB;
+
+class DrawDataSetTest : public PlotTest {
+protected:
+    // Lays out the 350 x 300 frame (42, 9, 325, 270; markers 4 x 3 half sizes), then draws
+    // the one data set alone and gives the calls it made.
+    std::vector<rec::Call> Draw(data::Points points, std::string color, std::string style)
+    {
+        data::DataSet set(std::move(points), std::move(color), std::move(style), "set.txt");
+        PlotFrame frame(Record, Dc, { 0, 0, 350, 300 });
+        DrawFrameAndGrid(frame);
+        frame.ComputeScales();
+        rec::ClearCalls();
+        DrawDataSet(frame, set);
+        EXPECT_EQ(frame.Pen, nullptr);
+        return Named({ "CreatePen", "SelectObject", "DeleteObject", "MoveTo", "LineTo", "Rectangle" });
+    }
+
+    // The calls between selecting the data set's pen and restoring the one before, checking
+    // that the pen is made, selected, restored and deleted around them.
+    std::vector<rec::Call> Drawn(const std::vector<rec::Call>& calls)
+    {
+        EXPECT_GE(calls.size(), 4u);
+        if (calls.size() < 4)
+            return {};
+        int64_t dc = rec::Id(Dc);
+        int64_t pen = calls[0].Result;
+        EXPECT_EQ(calls[0].Name, "CreatePen");
+        EXPECT_EQ(calls[1], (rec::Call { "SelectObject", { dc, pen }, {} }));
+        EXPECT_EQ(calls[calls.size() - 2], (rec::Call { "SelectObject", { dc, calls[1].Result }, {} }));
+        EXPECT_EQ(calls.back(), (rec::Call { "DeleteObject", { pen }, {} }));
+        std::vector<rec::Call> drawn(calls.begin() + 2, calls.end() - 2);
+        for (const rec::Call& call : drawn)
+            EXPECT_EQ(call.Pen, pen) << rec::Describe(call);
+        return drawn;
+    }
+
+    rec::Call Move(int x, int y) { return { "MoveTo", { rec::Id(Dc), x, y }, {} }; }
+    rec::Call Line(int x, int y) { return { "LineTo", { rec::Id(Dc), x, y }, {} }; }
+    // A marker around (x, y): half sizes 4 and 3.
+    rec::Call Marker(int x, int y) { return { "Rectangle", { rec::Id(Dc), x - 4, y - 3, x + 4, y + 3 }, {} }; }
+};
+
+TEST_F(DrawDataSetTest, DrawsByLineStyle)
+{
+    // X goes back and forth: the line follows the list, not the order of X.
+    auto points = [] { return PointsOf({ { "0", "0" }, { "1", "1" }, { "0.5", "0.5" } }); };
+    std::vector<rec::Call> line { Move(42, 270), Line(325, 9), Line(184, 140) };
+    std::vector<rec::Call> markers { Marker(42, 270), Marker(325, 9), Marker(184, 140) };
+    std::vector<rec::Call> both = line;
+    both.insert(both.end(), markers.begin(), markers.end());
+
+    struct Row {
+        const char* Style;
+        std::vector<rec::Call> Expected;
+    };
+    const Row rows[] = {
+        { "BOTH", both },
+        { "LINE", line },
+        { "POINTS", markers },
+        { "points", {} },  // names match case and all
+        { "POINT", {} },
+        { "", {} },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Style);
+        EXPECT_EQ(Drawn(Draw(points(), "RED", row.Style)), row.Expected);
+    }
+}
+
+TEST_F(DrawDataSetTest, OnePointOrNone)
+{
+    auto one = [] { return PointsOf({ { "0.5", "0.5" } }); };
+    EXPECT_EQ(Drawn(Draw(one(), "RED", "LINE")), (std::vector<rec::Call> { Move(184, 140) }));
+    EXPECT_EQ(Drawn(Draw(one(), "RED", "POINTS")), (std::vector<rec::Call> { Marker(184, 140) }));
+    EXPECT_EQ(Drawn(Draw(one(), "RED", "BOTH")), (std::vector<rec::Call> { Move(184, 140), Marker(184, 140) }));
+    for (const char* style : { "BOTH", "LINE", "POINTS" })
+        EXPECT_TRUE(Drawn(Draw({}, "RED", style)).empty()) << style;
+}
+
+TEST_F(DrawDataSetTest, PenColourByExactName)
+{
+    struct Row {
+        const char* Name;
+        platform::COLORREF Color;
+    };
+    const Row rows[] = {
+        { "RED", RGB(255, 0, 0) },
+        { "MAGENTA", RGB(128, 0, 64) },
+        { "LT. BLUE", RGB(166, 202, 240) },
+        { "BROWN", RGB(128, 64, 0) },
+        { "YELLOW", RGB(128, 128, 0) },
+        { "GREEN", RGB(0, 128, 0) },
+        { "AQUAMARINE", RGB(0, 128, 128) },
+        { "CYAN", RGB(0, 255, 255) },
+        { "PURPLE", RGB(128, 0, 128) },
+        { "BLUE", RGB(0, 0, 255) },
+        { "red", RGB(4, 0, 0) },
+        { "LT.BLUE", RGB(4, 0, 0) },
+        { "REDDISH", RGB(4, 0, 0) },
+        { "", RGB(4, 0, 0) },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Name);
+        std::vector<rec::Call> calls = Draw(PointsOf({ { "0", "0" } }), row.Name, "POINTS");
+        ASSERT_FALSE(calls.empty());
+        EXPECT_EQ(calls[0].Args, (std::vector<int64_t> { platform::PS_SOLID, 1, int64_t(row.Color) }));
+        Drawn(calls);
+    }
+}
+
+// The names come from the string table, ten colours then three styles, each read into a
+// buffer of 11; an entry that does not load matches nothing, not even an empty name.
+TEST_F(DrawDataSetTest, LooksUpNamesThroughTheStringTable)
+{
+    Draw({}, "BLUE", "LINE");
+    std::vector<rec::Call> loads = Named({ "LoadString" });
+    ASSERT_EQ(loads.size(), 13u);
+    for (int64_t id = 0; id < 13; ++id)
+        EXPECT_EQ(loads[std::size_t(id)].Args, (std::vector<int64_t> { id, 11 }));
+
+    platform::ResourceTable table = Table();
+    table.Strings[0].Text = "";    // "RED" missing
+    table.Strings[10].Text = "";   // "BOTH" missing
+    table.Strings[9].Text = "NAVY";  // another name for colour 9
+    platform::RegisterResources(table);
+    EXPECT_EQ(Draw(PointsOf({ { "0", "0" } }), "RED", "POINTS")[0].Args[2], int64_t(RGB(4, 0, 0)));
+    EXPECT_EQ(Draw(PointsOf({ { "0", "0" } }), "", "POINTS")[0].Args[2], int64_t(RGB(4, 0, 0)));
+    EXPECT_EQ(Draw(PointsOf({ { "0", "0" } }), "NAVY", "POINTS")[0].Args[2], int64_t(RGB(0, 0, 255)));
+    EXPECT_TRUE(Drawn(Draw(PointsOf({ { "0", "0" } }), "RED", "BOTH")).empty());
+    EXPECT_TRUE(Drawn(Draw(PointsOf({ { "0", "0" } }), "RED", "")).empty());
+    platform::RegisterResources(Table());
+}
+
+}  // namespace
+}  // namespace plot::testing
