@@ -1,0 +1,202 @@
+#include "platform/FileDC.hpp"
+
+#include "platform/qt/QtDeviceContext.hpp"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QFile>
+#include <QImage>
+#include <QMarginsF>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPdfWriter>
+#include <QSaveFile>
+#include <QSvgGenerator>
+
+#include <memory>
+#include <string_view>
+
+namespace platform {
+
+namespace {
+
+// Writes `bytes` to `path` as a whole: the file is replaced only once all of it is on
+// disk, so a failed export leaves no half-written picture behind.
+bool WriteWholeFile(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+// A PNG: drawn into an image of width x height pixels on white, saved on Close.
+class PngFileDC final : public DeviceContext {
+public:
+    PngFileDC(QString path, int width, int height)
+        : Path(std::move(path))
+        , Image(width, height, QImage::Format_RGB32)
+    {
+        if (!Image.isNull())
+            Image.fill(Qt::white);
+    }
+    ~PngFileDC() override
+    {
+        if (Active())
+            End();
+    }
+
+    bool Start() { return !Image.isNull() && Begin(&Image); }
+
+    bool Close() override
+    {
+        bool ended = End();
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        return ended && Image.save(&buffer, "PNG") && WriteWholeFile(Path, bytes);
+    }
+
+private:
+    QString Path;
+    QImage Image;
+};
+
+// An SVG of width x height user units: labels stay text, lines stay vector shapes. The
+// document is built in memory and written on Close.
+class SvgFileDC final : public DeviceContext {
+public:
+    SvgFileDC(QString path, int width, int height)
+        : Path(std::move(path))
+        , Width(width)
+        , Height(height)
+    {
+        Buffer.open(QIODevice::WriteOnly);
+        Generator.setOutputDevice(&Buffer);
+        Generator.setSize(QSize(width, height));
+        Generator.setViewBox(QRect(0, 0, width, height));
+        Generator.setTitle(QStringLiteral("Plotrax"));
+    }
+    ~SvgFileDC() override
+    {
+        if (Active())
+            End();
+    }
+
+    bool Start()
+    {
+        if (!Begin(&Generator))
+            return false;
+        Painter.fillRect(QRect(0, 0, Width, Height), Qt::white);
+        return true;
+    }
+
+    bool Close() override
+    {
+        bool ended = End();
+        Buffer.close();
+        return ended && WriteWholeFile(Path, Bytes);
+    }
+
+private:
+    QString Path;
+    int Width;
+    int Height;
+    QByteArray Bytes;
+    QBuffer Buffer { &Bytes };
+    QSvgGenerator Generator;
+};
+
+// A one-page PDF whose page is width x height points, one device unit a point; built in
+// memory and written on Close.
+class PdfFileDC final : public DeviceContext {
+public:
+    PdfFileDC(QString path, int width, int height)
+        : Path(std::move(path))
+        , Width(width)
+        , Height(height)
+    {
+        Buffer.open(QIODevice::WriteOnly);
+        Writer = std::make_unique<QPdfWriter>(&Buffer);
+        Writer->setResolution(72);
+        Writer->setPageLayout(QPageLayout(QPageSize(QSizeF(width, height), QPageSize::Point, QString(), QPageSize::ExactMatch),
+            QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Point, QMarginsF(0, 0, 0, 0)));
+        Writer->setCreator(QStringLiteral("Plotrax"));
+        Writer->setTitle(QStringLiteral("Plotrax"));
+    }
+    ~PdfFileDC() override
+    {
+        if (Active())
+            End();
+    }
+
+    bool Start()
+    {
+        if (!Begin(Writer.get()))
+            return false;
+        Painter.fillRect(QRect(0, 0, Width, Height), Qt::white);
+        return true;
+    }
+
+    bool Close() override
+    {
+        bool ended = End();
+        Writer.reset();
+        Buffer.close();
+        return ended && !Bytes.isEmpty() && WriteWholeFile(Path, Bytes);
+    }
+
+private:
+    QString Path;
+    int Width;
+    int Height;
+    QByteArray Bytes;
+    QBuffer Buffer { &Bytes };
+    std::unique_ptr<QPdfWriter> Writer;
+};
+
+bool EndsWith(std::string_view name, std::string_view ending)
+{
+    if (name.size() < ending.size())
+        return false;
+    std::string_view tail = name.substr(name.size() - ending.size());
+    for (std::size_t i = 0; i < ending.size(); ++i) {
+        char c = tail[i];
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+        if (c != ending[i])
+            return false;
+    }
+    return true;
+}
+
+template <typename FileDC>
+HDC Started(const char* path, int width, int height)
+{
+    auto dc = std::make_unique<FileDC>(QFile::decodeName(path), width, height);
+    if (!dc->Start())
+        return nullptr;
+    return dc.release();
+}
+
+}  // namespace
+
+HDC CreateFileDC(const char* path, int width, int height)
+{
+    if (path == nullptr || width < 1 || height < 1)
+        return nullptr;
+    std::string_view name(path);
+    if (EndsWith(name, ".png"))
+        return Started<PngFileDC>(path, width, height);
+    if (EndsWith(name, ".svg"))
+        return Started<SvgFileDC>(path, width, height);
+    if (EndsWith(name, ".pdf"))
+        return Started<PdfFileDC>(path, width, height);
+    return nullptr;
+}
+
+}  // namespace platform
