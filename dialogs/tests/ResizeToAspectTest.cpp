@@ -1,0 +1,220 @@
+#include "dialogs/ResizeToAspect.hpp"
+
+#include "dialogs/tests/TestResources.hpp"
+#include "platform/Window.hpp"
+#include "platform/record/Recorder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <optional>
+#include <string>
+
+namespace dialogs {
+namespace {
+
+using namespace platform;
+namespace record = platform::record;
+using real::Real;
+
+// A main window whose size notification runs the resizing, as the program's does; it can
+// also play a window manager that caps the outer height.
+class AspectWindow : public WindowHandler {
+public:
+    data::WorldBounds Bounds;
+    AspectSettings Settings;
+    std::optional<int> HeightCap;
+    HWND Window = nullptr;
+
+    void Paint(HDC) override {}
+    LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message != WM_SIZE)
+            return DefWindowProc(window, message, wParam, lParam);
+        if (HeightCap) {
+            const RECT outer = Outer();
+            if (outer.bottom - outer.top > *HeightCap)
+                record::SetWindowRect(window, { outer.left, outer.top, outer.right, outer.top + *HeightCap });
+        }
+        ResizeOnSizeNotification(window, wParam, Bounds, Settings);
+        return 0;
+    }
+
+    RECT Outer() const
+    {
+        RECT rect;
+        GetWindowRect(Window, rect);
+        return rect;
+    }
+};
+
+class ResizeToAspectTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        record::Reset();
+        RegisterResources(test::DialogTestResources());
+        WindowCreation creation;
+        creation.Title = "Plotrax";
+        creation.Style = 0x00CE0000;
+        creation.X = 20;
+        creation.Y = 20;
+        creation.Width = 350;
+        creation.Height = 350;
+        creation.Menu = LoadMenu(100);
+        Main.Window = CreateWindow(creation, Main);
+        record::ClearCalls();
+    }
+
+    void CheckItem() { CheckMenuItem(GetMenu(Main.Window), ResizeToAspectItem, MF_BYCOMMAND | MF_CHECKED); }
+
+    void SetRatio(const char* x, const char* y, bool xBase)
+    {
+        std::strcpy(Main.Settings.XRatioText, x);
+        std::strcpy(Main.Settings.YRatioText, y);
+        Main.Settings.BaseAxis = xBase ? 1u : 2u;
+    }
+
+    void SetBounds(int xMin, int xMax, int yMin, int yMax)
+    {
+        Main.Bounds = { Real::FromInt(xMin), Real::FromInt(xMax), Real::FromInt(yMax), Real::FromInt(yMin) };
+    }
+
+    void Resize() { ResizeToAspect(Main.Window, Main.Bounds, Main.Settings); }
+
+    static std::size_t MoveCount() { return record::CallsNamed({ "MoveWindow" }).size(); }
+
+    AspectWindow Main;
+};
+
+struct ResizeCase {
+    const char* Name;
+    int XMin, XMax, YMin, YMax;
+    const char* XRatio;
+    const char* YRatio;
+    bool XBase;
+    int Width, Height;                  // the outer size before
+    int ExpectedWidth, ExpectedHeight;  // the outer size after
+    bool Moves;                         // whether MoveWindow is called at all
+};
+
+// Each row sets the window's size without a notification, then calls the resizing once.
+const ResizeCase ResizeCases[] = {
+    { "SquareDefaultsStay", 0, 1, 0, 1, "1", "1", true, 350, 350, 350, 350, true },
+    { "WidthFollowsSquareRatio", 0, 1, 0, 1, "1", "1", true, 400, 350, 400, 400, true },
+    { "TwoToOneOnTwoToOneBounds", 0, 10, 0, 5, "2", "1", true, 350, 200, 350, 350, true },
+    { "HalfPixelRoundsAwayFromZero", 0, 1, 0, 1, "1", "2", true, 301, 100, 301, 151, true },
+    { "YBaseMultipliesHeight", 0, 3, 0, 2, "1", "2", false, 100, 200, 600, 200, true },
+    { "NegativeRatioCountsAsPositive", 0, 10, 0, 5, "-2", "1", true, 350, 200, 350, 350, true },
+    { "ReversedBoundsCountAsPositive", 10, 0, 5, 0, "2", "1", true, 350, 200, 350, 350, true },
+    { "BlankLedRatioText", 0, 1, 0, 1, " 2", "1", true, 300, 100, 300, 600, true },
+    // The window stays as it is.
+    { "XRatioZero", 0, 1, 0, 1, "0", "1", true, 300, 100, 300, 100, false },
+    { "XRatioNotANumber", 0, 1, 0, 1, "abc", "1", true, 300, 100, 300, 100, false },
+    { "XRatioEmpty", 0, 1, 0, 1, "", "1", false, 300, 100, 300, 100, false },
+    { "YBoundsEqual", 0, 1, 3, 3, "1", "1", true, 300, 100, 300, 100, false },
+    { "XBaseYRatioZero", 0, 1, 0, 1, "1", "0", true, 300, 100, 300, 100, false },
+    { "XBaseXBoundsEqual", 2, 2, 0, 1, "1", "1", true, 300, 100, 300, 100, false },
+    { "YBaseYRatioZeroGivesNoWidth", 0, 1, 0, 1, "1", "0", false, 300, 100, 300, 100, false },
+    { "YBaseXBoundsEqualGivesNoWidth", 2, 2, 0, 1, "1", "1", false, 300, 100, 300, 100, false },
+    { "XBaseHeightBeyond16Bits", 0, 1, 0, 1, "1", "1e-9", true, 300, 100, 300, 100, false },
+    { "YBaseWidthBeyond16Bits", 0, 1, 0, 1, "1", "1e9", false, 300, 100, 300, 100, false },
+    { "XBaseHeightBelowOnePixel", 0, 1, 0, 1, "1", "1e9", true, 300, 100, 300, 100, false },
+};
+
+TEST_F(ResizeToAspectTest, SizesTheOuterRectangle)
+{
+    CheckItem();
+    for (const ResizeCase& row : ResizeCases) {
+        SCOPED_TRACE(row.Name);
+        SetBounds(row.XMin, row.XMax, row.YMin, row.YMax);
+        SetRatio(row.XRatio, row.YRatio, row.XBase);
+        record::SetWindowRect(Main.Window, { 20, 30, 20 + row.Width, 30 + row.Height });
+        record::ClearCalls();
+
+        Resize();
+
+        const RECT after = Main.Outer();
+        EXPECT_EQ(after, (RECT { 20, 30, 20 + row.ExpectedWidth, 30 + row.ExpectedHeight }));
+        const auto moves = record::CallsNamed({ "MoveWindow" });
+        if (row.Moves) {
+            ASSERT_EQ(moves.size(), 1u) << "the notification of the move must not move again";
+            EXPECT_EQ(moves[0].Args, (std::vector<int64_t> { record::Id(Main.Window), 20, 30, row.ExpectedWidth,
+                                                             row.ExpectedHeight, 1 }));
+        } else {
+            EXPECT_TRUE(moves.empty());
+        }
+        EXPECT_TRUE(record::CallsNamed({ "InvalidateRect" }).empty());
+    }
+}
+
+TEST_F(ResizeToAspectTest, DoesNothingWhileItemUnchecked)
+{
+    SetRatio("1", "2", true);
+    Resize();
+    record::ResizeByUser(Main.Window, 400, 300);
+    EXPECT_EQ(MoveCount(), 0u);
+    EXPECT_EQ(Main.Outer(), (RECT { 20, 20, 420, 320 }));
+}
+
+TEST_F(ResizeToAspectTest, DragOfTheBaseSideSetsTheOther)
+{
+    CheckItem();
+    Resize();
+    EXPECT_EQ(Main.Outer(), (RECT { 20, 20, 370, 370 }));
+
+    record::ResizeByUser(Main.Window, 400, 350);
+    EXPECT_EQ(Main.Outer(), (RECT { 20, 20, 420, 420 }));
+
+    // With X as base, dragging the bottom edge alone has no lasting effect, each time.
+    record::ResizeByUser(Main.Window, 400, 450);
+    EXPECT_EQ(Main.Outer(), (RECT { 20, 20, 420, 420 }));
+    record::ResizeByUser(Main.Window, 400, 450);
+    EXPECT_EQ(Main.Outer(), (RECT { 20, 20, 420, 420 }));
+}
+
+TEST_F(ResizeToAspectTest, MinimizedWindowKeepsItsSize)
+{
+    CheckItem();
+    SetRatio("1", "2", true);
+    record::Minimize(Main.Window);
+    EXPECT_EQ(MoveCount(), 0u);
+    EXPECT_EQ(Main.Outer(), (RECT { 20, 20, 370, 370 }));
+}
+
+TEST_F(ResizeToAspectTest, WindowManagerThatCapsTheHeightIsNotFought)
+{
+    CheckItem();
+    Main.HeightCap = 300;
+    record::ResizeByUser(Main.Window, 400, 300);  // asks for 400 x 400, gets 400 x 300
+    EXPECT_EQ(MoveCount(), 1u);
+    EXPECT_EQ(Main.Outer(), (RECT { 20, 20, 420, 320 }));
+
+    // The same notification again: the same request would get the same answer.
+    record::ResizeByUser(Main.Window, 400, 300);
+    EXPECT_EQ(MoveCount(), 1u);
+
+    // A new width is a new request, and one the window manager grants.
+    record::ResizeByUser(Main.Window, 250, 300);
+    EXPECT_EQ(MoveCount(), 2u);
+    EXPECT_EQ(Main.Outer(), (RECT { 20, 20, 270, 270 }));
+}
+
+TEST(RatioValue, ConvertsRatioTexts)
+{
+    const struct {
+        const char* Text;
+        Real Expected;
+    } cases[] = {
+        { " 2", Real::FromInt(2) },     { "2 ", Real() },             { "", Real() },
+        { "   ", Real() },              { "1e1", Real::FromInt(10) }, { "abc", Real() },
+        { "1e", Real::FromInt(1) },     { "1e+", Real::FromInt(1) },  { "1e-", Real::FromInt(1) },
+        { "-2", Real::FromInt(-2) },    { ".5", Real::NearestRatio(1, 2) }, { "2x", Real() },
+        { "1e99", Real() },
+    };
+    for (const auto& row : cases)
+        EXPECT_EQ(RatioValue(row.Text), row.Expected) << '"' << row.Text << '"';
+}
+
+}  // namespace
+}  // namespace dialogs

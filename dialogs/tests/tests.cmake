@@ -1,0 +1,4 @@
+# Tests of the option dialogs: the logic on the recording backend, the dialogs on Qt.
+plotrax_add_test(ResizeToAspectTest
+  SOURCES tests/ResizeToAspectTest.cpp tests/TestResources.cpp tests/TestResources.hpp
+  LIBS dialogs resources platform_record)
