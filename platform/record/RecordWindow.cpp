@@ -4,7 +4,6 @@
 #include "platform/record/RecordState.hpp"
 
 #include <algorithm>
-#include <cctype>
 
 namespace platform::record {
 
@@ -158,8 +157,6 @@ bool PressKey(HWND window, int virtualKey, bool alt)
     HACCEL table = S().LoopAccelerators ? S().LoopAccelerators : S().LastAccelerators;
     if (!table || !table->Template)
         return false;
-    if (virtualKey >= 'a' && virtualKey <= 'z')
-        virtualKey = std::toupper(virtualKey);
     for (const auto& entry : table->Template->Entries)
         if (entry.VirtualKey == virtualKey && entry.Alt == alt) {
             Command(window, entry.Command);

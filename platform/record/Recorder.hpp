@@ -58,8 +58,8 @@ namespace platform::record {
 
 struct Call {
     std::string Name;
-    std::vector<int64_t> Args;
-    std::vector<std::string> Texts;
+    std::vector<int64_t> Args = {};
+    std::vector<std::string> Texts = {};
     int64_t Result = 0;  // not compared by ==
     int64_t Pen = 0;     // not compared by ==
 
