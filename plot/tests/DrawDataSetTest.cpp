@@ -132,9 +132,12 @@ TEST_F(DrawDataSetTest, LooksUpNamesThroughTheStringTable)
         EXPECT_EQ(loads[std::size_t(id)].Args, (std::vector<int64_t> { id, 11 }));
 
     platform::ResourceTable table = Table();
-    table.Strings[0].Text = "";    // "RED" missing
-    table.Strings[10].Text = "";   // "BOTH" missing
-    table.Strings[9].Text = "NAVY";  // another name for colour 9
+    for (platform::StringEntry& entry : table.Strings) {
+        if (entry.Id == 0 || entry.Id == 10)
+            entry.Text = "";  // "RED" and "BOTH" do not load
+        if (entry.Id == 9)
+            entry.Text = "NAVY";  // another name for colour 9
+    }
     platform::RegisterResources(table);
     EXPECT_EQ(Draw(PointsOf({ { "0", "0" } }), "RED", "POINTS")[0].Args[2], int64_t(RGB(4, 0, 0)));
     EXPECT_EQ(Draw(PointsOf({ { "0", "0" } }), "", "POINTS")[0].Args[2], int64_t(RGB(4, 0, 0)));

@@ -4,6 +4,7 @@
 #include "platform/Resources.hpp"
 #include "platform/record/Recorder.hpp"
 #include "real/RealParse.hpp"
+#include "resources/PlotraxResources.hpp"
 
 #include <gtest/gtest.h>
 
@@ -68,19 +69,8 @@ protected:
         ASSERT_TRUE(Record.DataSets.Append(std::make_unique<data::DataSet>(std::move(points), std::move(color), std::move(style), "set.txt")));
     }
 
-    // The string table as the program registers it: colours 0..9, styles 10..12.
-    static const platform::ResourceTable& Table()
-    {
-        static const platform::ResourceTable table = [] {
-            platform::ResourceTable t;
-            const char* names[] = { "RED", "MAGENTA", "LT. BLUE", "BROWN", "YELLOW", "GREEN", "AQUAMARINE", "CYAN",
-                "PURPLE", "BLUE", "BOTH", "LINE", "POINTS" };
-            for (platform::UINT id = 0; id < 13; ++id)
-                t.Strings.push_back({ id, names[id] });
-            return t;
-        }();
-        return table;
-    }
+    // The program's own resources: colours 0..9, styles 10..12 in its string table.
+    static const platform::ResourceTable& Table() { return resources::PlotraxResources(); }
 
     static std::vector<rec::Call> Named(std::initializer_list<std::string_view> names) { return rec::CallsNamed(names); }
 
