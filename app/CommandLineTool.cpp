@@ -1,8 +1,259 @@
 #include "app/CommandLineTool.hpp"
 
-// Placeholder until picture export lands: every command line starts the window.
+#include "data/DataFileLoader.hpp"
+#include "data/PlotRecord.hpp"
+#include "platform/FileDC.hpp"
+#include "platform/Printer.hpp"
+#include "platform/Resources.hpp"
+#include "platform/Window.hpp"
+#include "plot/DrawGraph.hpp"
+#include "resources/PlotraxResources.hpp"
+
+#include <charconv>
+#include <cstdio>
+#include <iostream>
+#include <string_view>
+
+#include <unistd.h>
+
 namespace app {
 
-std::optional<int> RunCommandLineTool(int, char**) { return std::nullopt; }
+namespace {
+
+constexpr int ExitFailed = 1;
+constexpr int ExitBadArguments = 2;
+
+constexpr std::string_view HelpText =
+    "Usage: plotrax [FILE...]\n"
+    "       plotrax --export OUT [--size WxH] [FILE...]\n"
+    "       plotrax --help\n"
+    "\n"
+    "Without options Plotrax opens its window and loads the data files named, in order.\n"
+    "\n"
+    "  --export OUT  Draw the graph into the picture file OUT instead of opening a window.\n"
+    "                The data files are loaded in order, exactly as File Open loads them;\n"
+    "                their messages go to standard error. The ending of OUT chooses the\n"
+    "                format: .png, .svg or .pdf. No display is needed. On success nothing\n"
+    "                is printed and the exit status is 0. A file that cannot be loaded or\n"
+    "                a picture that cannot be written gives a message on standard error,\n"
+    "                no picture and exit status 1; bad arguments give exit status 2.\n"
+    "                In an SVG the labels are text and the lines are vector shapes.\n"
+    "  --size WxH    The drawing area of the picture in device units (pixels for PNG,\n"
+    "                points for PDF), each 1 to 32767. Default: 800x600.\n"
+    "  --help        Show this text and exit.\n"
+    "\n"
+    "Data files are plain text: numbers separated by blanks, tabs or line ends, paired\n"
+    "in file order as X, Y. A byte 26 (Ctrl-Z) ends the data.\n";
+
+bool HasPictureEnding(std::string_view name)
+{
+    if (name.size() < 4)
+        return false;
+    std::string ending(name.substr(name.size() - 4));
+    for (char& c : ending) {
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    }
+    return ending == ".png" || ending == ".svg" || ending == ".pdf";
+}
+
+// "WxH" with each side 1..32767.
+bool ParseSize(std::string_view text, int& width, int& height)
+{
+    std::size_t cross = text.find_first_of("xX");
+    if (cross == std::string_view::npos)
+        return false;
+    auto side = [](std::string_view digits, int& value) {
+        if (digits.empty() || digits.front() < '0' || digits.front() > '9')
+            return false;
+        auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+        return error == std::errc() && end == digits.data() + digits.size() && value >= 1 && value <= 32767;
+    };
+    return side(text.substr(0, cross), width) && side(text.substr(cross + 1), height);
+}
+
+CommandLine Invalid(std::string problem)
+{
+    CommandLine line;
+    line.What = CommandLine::Kind::Invalid;
+    line.Problem = std::move(problem);
+    return line;
+}
+
+// Watches standard error while one file loads. Without a window, the loader's message
+// boxes are printed there, and every failure of loading is told in one: so anything
+// printed means the file did not load. What was printed is passed on unchanged.
+class StandardErrorWatch {
+public:
+    StandardErrorWatch()
+    {
+        std::fflush(stderr);
+        Saved = ::dup(STDERR_FILENO);
+        Capture = std::tmpfile();
+        if (Saved < 0 || Capture == nullptr || ::dup2(::fileno(Capture), STDERR_FILENO) < 0)
+            Restore();
+    }
+    StandardErrorWatch(const StandardErrorWatch&) = delete;
+    StandardErrorWatch& operator=(const StandardErrorWatch&) = delete;
+    ~StandardErrorWatch() { Restore(); }
+
+    // Puts standard error back and passes on what was printed meanwhile; true when
+    // anything was.
+    bool Finish()
+    {
+        std::fflush(stderr);
+        if (Saved < 0 || Capture == nullptr) {
+            Restore();
+            return false;
+        }
+        ::dup2(Saved, STDERR_FILENO);
+        std::rewind(Capture);
+        bool printed = false;
+        char chunk[4096];
+        std::size_t count;
+        while ((count = std::fread(chunk, 1, sizeof chunk, Capture)) > 0) {
+            printed = true;
+            std::fwrite(chunk, 1, count, stderr);
+        }
+        std::fflush(stderr);
+        Restore();
+        return printed;
+    }
+
+private:
+    void Restore()
+    {
+        if (Saved >= 0) {
+            ::dup2(Saved, STDERR_FILENO);
+            ::close(Saved);
+            Saved = -1;
+        }
+        if (Capture != nullptr) {
+            std::fclose(Capture);
+            Capture = nullptr;
+        }
+    }
+
+    int Saved = -1;
+    std::FILE* Capture = nullptr;
+};
+
+int Export(const CommandLine& line, char* programName)
+{
+    static int qtArgc = 1;
+    static char* qtArgv[] = { programName, nullptr };
+    platform::StartPlatform(qtArgc, qtArgv);
+    platform::SetHeadless(true);
+    platform::RegisterResources(resources::PlotraxResources());
+
+    data::PlotRecord record;
+    for (const std::string& file : line.Files) {
+        record.FilePathBuffer = file;
+        StandardErrorWatch watch;
+        data::OpenDataSet(record, true);
+        if (watch.Finish()) {
+            std::cerr << "plotrax: could not load " << file << "; no picture written\n";
+            return ExitFailed;
+        }
+    }
+
+    platform::HDC dc = platform::CreateFileDC(line.Output.c_str(), line.Width, line.Height);
+    if (dc == nullptr) {
+        std::cerr << "plotrax: could not make a " << line.Width << "x" << line.Height << " picture for "
+                  << line.Output << "\n";
+        return ExitFailed;
+    }
+    plot::DrawGraphInArea(dc, record, platform::RECT { 0, 0, line.Width, line.Height });
+    if (!platform::DeleteDC(dc)) {
+        std::cerr << "plotrax: could not write " << line.Output << "\n";
+        return ExitFailed;
+    }
+    return 0;
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(int argc, char** argv)
+{
+    bool tool = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg(argv[i]);
+        if (arg == "--")
+            break;
+        if (arg == "--help" || arg == "-h") {
+            CommandLine help;
+            help.What = CommandLine::Kind::Help;
+            return help;
+        }
+        if (arg == "--export" || arg.starts_with("--export=") || arg == "--size" || arg.starts_with("--size="))
+            tool = true;
+    }
+    if (!tool)
+        return {};
+
+    CommandLine line;
+    bool haveOutput = false;
+    bool haveSize = false;
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg(argv[i]);
+        if (optionsEnded || arg == "-" || !arg.starts_with("-")) {
+            line.Files.emplace_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        std::string_view name = arg.substr(0, arg.find('='));
+        if (name != "--export" && name != "--size")
+            return Invalid("unknown option " + std::string(arg));
+        std::string_view value;
+        if (name.size() < arg.size()) {
+            value = arg.substr(name.size() + 1);
+        } else if (i + 1 < argc) {
+            value = argv[++i];
+        } else {
+            return Invalid(std::string(name) + " needs a value");
+        }
+        if (name == "--export") {
+            if (haveOutput)
+                return Invalid("--export given twice");
+            if (!HasPictureEnding(value))
+                return Invalid("the picture file " + std::string(value) + " must end in .png, .svg or .pdf");
+            line.Output = value;
+            haveOutput = true;
+        } else {
+            if (haveSize)
+                return Invalid("--size given twice");
+            if (!ParseSize(value, line.Width, line.Height))
+                return Invalid("--size wants WIDTHxHEIGHT, each 1 to 32767, not " + std::string(value));
+            haveSize = true;
+        }
+    }
+    if (!haveOutput)
+        return Invalid("--size needs --export OUT");
+    line.What = CommandLine::Kind::Export;
+    return line;
+}
+
+std::optional<int> RunCommandLineTool(int argc, char** argv)
+{
+    CommandLine line = ParseCommandLine(argc, argv);
+    switch (line.What) {
+    case CommandLine::Kind::Window:
+        return std::nullopt;
+    case CommandLine::Kind::Help:
+        std::cout << HelpText;
+        return 0;
+    case CommandLine::Kind::Invalid:
+        std::cerr << "plotrax: " << line.Problem << "\nTry 'plotrax --help'.\n";
+        return ExitBadArguments;
+    case CommandLine::Kind::Export:
+        break;
+    }
+    static char fallbackName[] = "plotrax";
+    return Export(line, argc > 0 && argv[0] != nullptr ? argv[0] : fallbackName);
+}
 
 }  // namespace app

@@ -1,11 +1,29 @@
 #pragma once
 
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace app {
 
+// What the command line asks for. Only `--export` and `--help` (and `--size`, which
+// belongs to `--export`) make a tool run; any other command line starts the window, which
+// opens the files named.
+struct CommandLine {
+    enum class Kind { Window, Help, Export, Invalid };
+    Kind What = Kind::Window;
+    std::string Output;              // --export OUT: the picture file; its ending picks the format
+    int Width = 800;                 // --size WxH, device units, 1..32767 each
+    int Height = 600;
+    std::vector<std::string> Files;  // the data files, in the order given
+    std::string Problem;             // Invalid: what is wrong, for standard error
+};
+
+CommandLine ParseCommandLine(int argc, char** argv);
+
 // Handles the command lines that need no window (`--export`, `--help`): gives the exit
-// code then, or nullopt when the program should start its window as usual.
+// code then (0 done, 1 a file could not be loaded or the picture not written, 2 bad
+// arguments), or nullopt when the program should start its window as usual.
 std::optional<int> RunCommandLineTool(int argc, char** argv);
 
 }  // namespace app
