@@ -1,0 +1,37 @@
+#include "app/PlotApplication.hpp"
+
+#include "platform/Resources.hpp"
+#include "platform/Window.hpp"
+#include "resources/PlotraxResources.hpp"
+
+#include <utility>
+
+namespace app {
+
+using namespace platform;
+
+PlotApplication::PlotApplication(std::string name, std::vector<std::string> files, int show)
+    : AppName(std::move(name))
+{
+    RegisterResources(resources::PlotraxResources());
+    Window = std::make_unique<PlotWindow>(AppName);
+    if (Window->Create()) {
+        Window->Show(show);
+        for (const std::string& file : files)
+            Window->OpenFile(file);
+    } else {
+        StatusCode = MainWindowFailed;
+    }
+    AccTable = LoadAccelerators(resources::AcceleratorTableName);
+}
+
+int PlotApplication::Run()
+{
+    if (StatusCode != 0) {
+        MessageBox(nullptr, "The main window could not be created.", AppName.c_str(), MB_OK | MB_ICONEXCLAMATION);
+        return StatusCode;
+    }
+    return RunMessageLoop(Window->Handle(), AccTable);
+}
+
+}  // namespace app

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "app/PlotWindow.hpp"
+#include "platform/Types.hpp"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace app {
+
+// The application object: registers the resources, creates and shows the one main
+// window, loads the accelerator table "AccTable" and runs the message loop, which offers
+// every key to that table first, until the main window is destroyed.
+class PlotApplication {
+public:
+    // Stores the name and runs the per-instance set-up: the main window titled `name` is
+    // created and shown in `show`, the files named are opened in order as by File Open,
+    // and "AccTable" is loaded (also when the window could not be made).
+    PlotApplication(std::string name, std::vector<std::string> files = {}, int show = platform::SW_SHOWNORMAL);
+
+    // Runs the message loop and gives the program's exit code: 0 once the main window has
+    // closed. When the main window could not be made, says so and gives the status code.
+    int Run();
+
+    const std::string& Name() const { return AppName; }
+    // 0 while all is well; MainWindowFailed when the main window could not be made.
+    int Status() const { return StatusCode; }
+    PlotWindow& MainWindow() { return *Window; }
+    platform::HACCEL Accelerators() const { return AccTable; }
+
+    static constexpr int MainWindowFailed = 1;
+
+private:
+    std::string AppName;
+    std::unique_ptr<PlotWindow> Window;
+    platform::HACCEL AccTable = nullptr;
+    int StatusCode = 0;
+};
+
+}  // namespace app

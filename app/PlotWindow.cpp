@@ -1,0 +1,171 @@
+#include "app/PlotWindow.hpp"
+
+#include "app/AboutBox.hpp"
+#include "data/DataFileLoader.hpp"
+#include "data/SelectionCommands.hpp"
+#include "dialogs/OptionCommands.hpp"
+#include "dialogs/ResizeToAspect.hpp"
+#include "platform/Dialog.hpp"
+#include "plot/DrawGraph.hpp"
+#include "print/PrintCommand.hpp"
+#include "resources/PlotraxResources.hpp"
+
+#include <array>
+#include <utility>
+#include <vector>
+
+namespace app {
+
+using namespace platform;
+namespace Command = resources::Command;
+
+namespace {
+
+enum class Kind : uint8_t { Command, Message };
+
+struct DispatchEntry {
+    Kind What;
+    UINT Number;
+    void (PlotWindow::*Handler)(const PlotWindow::Message&);
+};
+
+// Every command number and window message the main window handles itself; the rest go to
+// DefWindowProc.
+constexpr std::array<DispatchEntry, 13> DispatchTable { {
+    { Kind::Command, Command::New, &PlotWindow::New },
+    { Kind::Command, Command::Open, &PlotWindow::Open },
+    { Kind::Command, Command::Print, &PlotWindow::Print },
+    { Kind::Command, Command::Exit, &PlotWindow::Exit },
+    { Kind::Command, Command::ResizeToAspect, &PlotWindow::ToggleResize },
+    { Kind::Command, Command::SetAspectRatio, &PlotWindow::SetAspectRatio },
+    { Kind::Command, Command::SelectAll, &PlotWindow::SelectAll },
+    { Kind::Command, Command::SelectNext, &PlotWindow::SelectNext },
+    { Kind::Command, Command::DeleteSelection, &PlotWindow::DeleteSelection },
+    { Kind::Command, Command::Attributes, &PlotWindow::Attributes },
+    { Kind::Command, Command::About, &PlotWindow::About },
+    { Kind::Message, WM_SIZE, &PlotWindow::WmSize },
+    { Kind::Message, WM_DESTROY, &PlotWindow::WmDestroy },
+} };
+
+const DispatchEntry* FindEntry(Kind what, UINT number)
+{
+    for (const DispatchEntry& entry : DispatchTable)
+        if (entry.What == what && entry.Number == number)
+            return &entry;
+    return nullptr;
+}
+
+}  // namespace
+
+PlotWindow::PlotWindow(std::string title)
+{
+    Creation.Title = std::move(title);
+    Creation.Style = MainWindowStyle;
+    Creation.Menu = LoadMenu(resources::MainMenuId);
+    Creation.X = 20;
+    Creation.Y = 20;
+    Creation.Width = 350;
+    Creation.Height = 350;
+    Creation.IconId = resources::MainIconId;
+}
+
+PlotWindow::~PlotWindow()
+{
+    // The window system must not call a handler that no longer exists.
+    if (Alive)
+        DestroyWindow(Record.Window);
+}
+
+bool PlotWindow::Create()
+{
+    Record.Window = CreateWindow(Creation, *this);
+    Alive = Record.Window != nullptr;
+    return Alive;
+}
+
+void PlotWindow::Show(int show) { ShowWindow(Record.Window, show); }
+
+void PlotWindow::Paint(HDC dc) { DrawGraph(dc); }
+
+void PlotWindow::DrawGraph(HDC dc) { plot::DrawGraph(dc, Record); }
+
+LRESULT PlotWindow::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_DROPFILES) {
+        // Files dropped on the window open one after another, as if each were chosen in
+        // the File Open dialog.
+        if (const auto* paths = reinterpret_cast<const std::vector<std::string>*>(lParam))
+            for (const std::string& path : *paths)
+                OpenFile(path);
+        return 0;
+    }
+    const DispatchEntry* entry = message == WM_COMMAND ? FindEntry(Kind::Command, UINT(wParam))
+                                                       : FindEntry(Kind::Message, message);
+    if (entry == nullptr)
+        return DefWindowProc(window, message, wParam, lParam);
+    (this->*entry->Handler)(Message { window, message, wParam, lParam });
+    return 0;
+}
+
+void PlotWindow::OpenFile(const std::string& path)
+{
+    Record.FilePathBuffer = path;
+    data::OpenDataSet(Record, true);
+    ResizeToAspect();
+}
+
+void PlotWindow::ResizeToAspect() { dialogs::ResizeToAspect(Record.Window, Record.WorldBounds, AspectSettings); }
+
+void PlotWindow::New(const Message&)
+{
+    data::NewCommand(Record, [this] { ResizeToAspect(); });
+}
+
+void PlotWindow::Open(const Message&)
+{
+    Record.FilePathBuffer = "*.*";
+    const bool accepted = GetOpenFileName(Record.Window, Record.FilePathBuffer);
+    data::OpenDataSet(Record, accepted);
+    ResizeToAspect();
+}
+
+void PlotWindow::Print(const Message&) { print::PrintCommand(Record); }
+
+void PlotWindow::Exit(const Message& message)
+{
+    data::ReleaseAllDataSets(Record.DataSets);
+    // Close as the system menu's Close does: WM_CLOSE, whose default handling destroys
+    // the window, which delivers WM_DESTROY.
+    SendMessage(message.Window, WM_CLOSE, 0, 0);
+}
+
+void PlotWindow::ToggleResize(const Message&) { dialogs::ToggleResizeCommand(Record, AspectSettings); }
+
+void PlotWindow::SetAspectRatio(const Message&) { dialogs::AspectRatioCommand(Record, AspectSettings); }
+
+void PlotWindow::SelectAll(const Message&) { data::SelectAllCommand(Record); }
+
+void PlotWindow::SelectNext(const Message&) { data::SelectNextCommand(Record); }
+
+void PlotWindow::DeleteSelection(const Message&) { data::DeleteSelectionCommand(Record); }
+
+void PlotWindow::Attributes(const Message&) { dialogs::AttributesCommand(Record); }
+
+void PlotWindow::About(const Message&) { ShowAboutBox(Record.Window); }
+
+void PlotWindow::WmSize(const Message& message)
+{
+    dialogs::ResizeOnSizeNotification(message.Window, message.WParam, Record.WorldBounds, AspectSettings);
+    DefWindowProc(message.Window, message.Number, message.WParam, message.LParam);
+}
+
+void PlotWindow::WmDestroy(const Message& message)
+{
+    data::ReleaseAllDataSets(Record.DataSets);
+    Alive = false;
+    DefWindowProc(message.Window, message.Number, message.WParam, message.LParam);
+    // The main window's end is the program's: the message loop ends with exit code 0.
+    PostQuitMessage(0);
+}
+
+}  // namespace app

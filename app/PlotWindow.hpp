@@ -1,0 +1,81 @@
+#pragma once
+
+#include "data/PlotRecord.hpp"
+#include "dialogs/AspectSettings.hpp"
+#include "platform/Window.hpp"
+
+#include <string>
+
+namespace app {
+
+// The main window: holds every piece of the program's state (the plot record and the
+// aspect settings), paints the graph and turns each command and window message into one
+// handler through its dispatch table. Handlers change the record and ask for a repaint;
+// only Paint draws. The window owns its data sets and releases them when it closes.
+class PlotWindow final : public platform::WindowHandler {
+public:
+    // Sets the record to its start values (no data, bounds 0 to 1, none selected), the
+    // creation attributes (title, style without a maximize box, 350 x 350 outer at 20, 20,
+    // icon 1) and loads menu 100. The system window is made by Create.
+    explicit PlotWindow(std::string title);
+    ~PlotWindow() override;
+    PlotWindow(const PlotWindow&) = delete;
+    PlotWindow& operator=(const PlotWindow&) = delete;
+
+    // Makes the system window; false when the window system refused it.
+    bool Create();
+    void Show(int show);
+    platform::HWND Handle() const { return Record.Window; }
+    bool IsAlive() const { return Alive; }
+
+    void Paint(platform::HDC dc) override;
+    platform::LRESULT HandleMessage(platform::HWND window, platform::UINT message, platform::WPARAM wParam,
+                                    platform::LPARAM lParam) override;
+    // Draws the whole graph on `dc`: on every paint, with the paint device context.
+    void DrawGraph(platform::HDC dc);
+
+    // The steps of Open once a file name is known, for files named at start-up and files
+    // dropped on the window: the path goes into FilePathBuffer, the file is read into a
+    // new data set, and the window resizes to the aspect ratio.
+    void OpenFile(const std::string& path);
+
+    // A command or window message as the dispatch table hands it on.
+    struct Message {
+        platform::HWND Window = nullptr;
+        platform::UINT Number = 0;
+        platform::WPARAM WParam = 0;
+        platform::LPARAM LParam = 0;
+    };
+
+    // The handlers of the dispatch table, one per command number or message.
+    void New(const Message&);
+    void Open(const Message&);
+    void Print(const Message&);
+    void Exit(const Message&);
+    void ToggleResize(const Message&);
+    void SetAspectRatio(const Message&);
+    void SelectAll(const Message&);
+    void SelectNext(const Message&);
+    void DeleteSelection(const Message&);
+    void Attributes(const Message&);
+    void About(const Message&);
+    void WmSize(const Message&);
+    void WmDestroy(const Message&);
+
+    data::PlotRecord Record;
+    dialogs::AspectSettings AspectSettings;
+    platform::WindowCreation Creation;
+
+private:
+    void ResizeToAspect();
+
+    bool Alive = false;  // the system window exists: from Create to WM_DESTROY
+};
+
+// The style of the main window: overlapped with caption, system menu, sizing border and
+// minimize box, and no maximize box.
+inline constexpr platform::DWORD MainWindowStyle = platform::WS_OVERLAPPED | platform::WS_CAPTION
+    | platform::WS_SYSMENU | platform::WS_THICKFRAME | platform::WS_MINIMIZEBOX;  // 0x00CE0000
+static_assert(MainWindowStyle == 0x00CE0000);
+
+}  // namespace app
