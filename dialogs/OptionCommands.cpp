@@ -1,10 +1,40 @@
 #include "dialogs/OptionCommands.hpp"
 
-// Placeholder until the dialogs land.
+#include "data/ShowError.hpp"
+#include "dialogs/AspectDialog.hpp"
+#include "dialogs/AttributesDialog.hpp"
+#include "dialogs/ResizeToAspect.hpp"
+#include "dialogs/ToggleMenuCheck.hpp"
+#include "platform/Window.hpp"
+
 namespace dialogs {
 
-void ToggleResizeCommand(const data::PlotRecord&, const AspectSettings&) {}
-void AspectRatioCommand(const data::PlotRecord&, AspectSettings&) {}
-void AttributesCommand(data::PlotRecord&) {}
+using namespace platform;
+
+void ToggleResizeCommand(const data::PlotRecord& record, const AspectSettings& settings)
+{
+    ToggleMenuCheck(GetMenu(record.Window), ResizeToAspectItem);
+    ResizeToAspect(record.Window, record.WorldBounds, settings);
+    InvalidateRect(record.Window, nullptr, true);
+}
+
+void AspectRatioCommand(const data::PlotRecord& record, AspectSettings& settings)
+{
+    AspectDialog dialog(settings);
+    (void)DialogBox(record.Window, AspectDialog::TemplateId, dialog);
+    ResizeToAspect(record.Window, record.WorldBounds, settings);
+}
+
+void AttributesCommand(data::PlotRecord& record)
+{
+    // A selection past the end of the list counts as none, as no data set is there.
+    if (record.SelectedIndex < 0 || std::size_t(record.SelectedIndex) >= record.DataSets.Count()) {
+        data::ShowError(record.Window, "No single data set currently selected!");
+        return;
+    }
+    AttributesDialog dialog(record.DataSets.At(std::size_t(record.SelectedIndex)).Attributes);
+    (void)DialogBox(record.Window, AttributesDialog::TemplateId, dialog);
+    InvalidateRect(record.Window, nullptr, true);
+}
 
 }  // namespace dialogs

@@ -2,3 +2,6 @@
 plotrax_add_test(ResizeToAspectTest
   SOURCES tests/ResizeToAspectTest.cpp tests/TestResources.cpp tests/TestResources.hpp
   LIBS dialogs resources platform_record)
+plotrax_add_test(OptionCommandsTest
+  SOURCES tests/OptionCommandsTest.cpp tests/TestResources.cpp tests/TestResources.hpp
+  LIBS dialogs data resources platform_record)
