@@ -5,3 +5,6 @@ plotrax_add_test(ResizeToAspectTest
 plotrax_add_test(OptionCommandsTest
   SOURCES tests/OptionCommandsTest.cpp tests/TestResources.cpp tests/TestResources.hpp
   LIBS dialogs data resources platform_record)
+plotrax_add_test(DialogItemsTest
+  SOURCES tests/DialogItemsTest.cpp tests/TestResources.cpp tests/TestResources.hpp
+  LIBS dialogs resources platform_record)
