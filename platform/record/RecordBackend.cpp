@@ -49,7 +49,8 @@ int CopyOut(std::string_view text, char* buffer, int size)
     if (!buffer || size <= 0)
         return 0;
     const size_t count = std::min(text.size(), size_t(size - 1));
-    std::memcpy(buffer, text.data(), count);
+    if (count > 0)
+        std::memcpy(buffer, text.data(), count);
     buffer[count] = '\0';
     return int(count);
 }
