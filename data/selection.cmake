@@ -2,3 +2,5 @@
 target_sources(data PRIVATE
   ShowError.cpp ShowError.hpp
   SelectionCommands.cpp SelectionCommands.hpp)
+
+plotrax_add_test(SelectionCommandsTest SOURCES tests/SelectionCommandsTest.cpp LIBS data platform_record)
