@@ -1,1 +1,12 @@
-# whole-program tests: export
+# plotrax --export as a whole program, compared with what the recording backend records.
+if(TARGET plotrax)
+  add_executable(RecordedLabels export/RecordedLabels.cpp)
+  target_link_libraries(RecordedLabels PRIVATE data plot resources platform_record)
+
+  plotrax_add_test(ExportTest SOURCES export/ExportTest.cpp LIBS Qt6::Gui)
+  add_dependencies(ExportTest plotrax RecordedLabels)
+  target_compile_definitions(ExportTest PRIVATE
+    PLOTRAX_EXE="$<TARGET_FILE:plotrax>"
+    RECORDED_LABELS_EXE="$<TARGET_FILE:RecordedLabels>"
+    EXPORT_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/export")
+endif()

@@ -1,0 +1,161 @@
+// Drawing one data set of 1,000,000 points in "BOTH" into a 1920 x 1080 image through the
+// whole path (DrawGraph, the platform calls, the Qt device context), against a baseline
+// that draws the same mapped points straight with QPainter: one polyline and one batch
+// of rectangles. Also the whole `plotrax --export out.png --size 1920x1080` process on a
+// data file of that many points.
+
+#include "data/PlotRecord.hpp"
+#include "platform/Resources.hpp"
+#include "platform/Window.hpp"
+#include "platform/qt/QtDeviceContext.hpp"
+#include "plot/DrawGraph.hpp"
+#include "plot/PlotFrame.hpp"
+#include "resources/PlotraxResources.hpp"
+
+#include <QColor>
+#include <QImage>
+#include <QPainter>
+#include <QPen>
+#include <QPolygon>
+#include <QRect>
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int PointCount = 1'000'000;
+constexpr int Width = 1920;
+constexpr int Height = 1080;
+
+// Y of point i: a slow wave with a fast ripple on it, in thousandths.
+int64_t Milli(int i)
+{
+    double y = 400.0 * std::sin(i * 0.00002) + 50.0 * std::sin(i * 0.013);
+    return int64_t(std::lround(y * 1000.0));
+}
+
+// One data set as a file of these points would load: X = 0, 1, 2..., the bounds padded by
+// a tenth of their range on each side.
+data::PlotRecord& Record()
+{
+    static std::unique_ptr<data::PlotRecord> record = [] {
+        auto r = std::make_unique<data::PlotRecord>();
+        data::Points points;
+        points.reserve(PointCount);
+        int64_t low = Milli(0), high = Milli(0);
+        for (int i = 0; i < PointCount; ++i) {
+            int64_t y = Milli(i);
+            low = std::min(low, y);
+            high = std::max(high, y);
+            points.push_back({ real::Real::FromInt(i), real::Real::NearestRatio(y, 1000) });
+        }
+        int64_t padX = (PointCount - 1) / 10;
+        int64_t padY = (high - low) / 10;
+        r->WorldBounds.XMin = real::Real::FromInt(-padX);
+        r->WorldBounds.XMax = real::Real::FromInt(PointCount - 1 + padX);
+        r->WorldBounds.YMin = real::Real::NearestRatio(low - padY, 1000);
+        r->WorldBounds.YMax = real::Real::NearestRatio(high + padY, 1000);
+        (void)r->DataSets.Append(std::make_unique<data::DataSet>(std::move(points), "RED", "BOTH", "wave.txt"));
+        return r;
+    }();
+    return *record;
+}
+
+void DrawGraphBoth(benchmark::State& state)
+{
+    data::PlotRecord& record = Record();
+    QImage image(Width, Height, QImage::Format_RGB32);
+    for (auto _ : state) {
+        image.fill(Qt::white);
+        platform::DeviceContext dc;
+        dc.Begin(&image);
+        plot::DrawGraphInArea(&dc, record, { 0, 0, Width, Height });
+        dc.End();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    state.SetItemsProcessed(state.iterations() * PointCount);
+}
+BENCHMARK(DrawGraphBoth)->Unit(benchmark::kMillisecond);
+
+void BaselineQPainter(benchmark::State& state)
+{
+    data::PlotRecord& record = Record();
+    plot::PlotFrame frame(record, nullptr, { 0, 0, Width, Height });
+    frame.FrameRect = { plot::PlotFrame::PercentOf(12, Width), plot::PlotFrame::PercentOf(3, Height),
+        Width - plot::PlotFrame::PercentOf(7, Width), Height - plot::PlotFrame::PercentOf(10, Height) };
+    frame.ComputeScales();
+    QPolygon line;
+    std::vector<QRect> markers;
+    line.reserve(PointCount);
+    markers.reserve(PointCount);
+    int hw = frame.MarkerHalfWidth, hh = frame.MarkerHalfHeight;
+    for (const data::DataPoint& p : record.DataSets.At(0).Points) {
+        int x = frame.MapX(p.X), y = frame.MapY(p.Y);
+        line.append(QPoint(x, y));
+        markers.emplace_back(x - hw, y - hh, 2 * hw - 1, 2 * hh - 1);
+    }
+
+    QImage image(Width, Height, QImage::Format_RGB32);
+    for (auto _ : state) {
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        QPen pen(QColor(255, 0, 0), 0);
+        pen.setCapStyle(Qt::FlatCap);
+        painter.setPen(pen);
+        painter.drawPolyline(line);
+        painter.setBrush(Qt::white);
+        painter.drawRects(markers.data(), int(markers.size()));
+        painter.end();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    state.SetItemsProcessed(state.iterations() * PointCount);
+}
+BENCHMARK(BaselineQPainter)->Unit(benchmark::kMillisecond);
+
+#ifdef PLOTRAX_EXE
+void ExportProcess(benchmark::State& state)
+{
+    std::string folder = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp";
+    std::string data = folder + "/plotrax-bench-wave.txt";
+    std::string out = folder + "/plotrax-bench-out.png";
+    if (std::FILE* f = std::fopen(data.c_str(), "w")) {
+        for (int i = 0; i < PointCount; ++i) {
+            int64_t y = Milli(i);
+            std::fprintf(f, "%d %s%lld.%03lld\n", i, y < 0 ? "-" : "", std::llabs(y) / 1000, std::llabs(y) % 1000);
+        }
+        std::fclose(f);
+    }
+    std::string command = std::string("'") + PLOTRAX_EXE + "' --export '" + out + "' --size 1920x1080 '" + data + "'";
+    for (auto _ : state) {
+        if (std::system(command.c_str()) != 0) {
+            state.SkipWithError("plotrax --export failed");
+            break;
+        }
+    }
+    std::remove(data.c_str());
+    std::remove(out.c_str());
+}
+BENCHMARK(ExportProcess)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+#endif
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    platform::StartPlatform(argc, argv);
+    platform::RegisterResources(resources::PlotraxResources());
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

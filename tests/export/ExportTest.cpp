@@ -1,0 +1,267 @@
+// plotrax --export as a whole program: run the built executable without any display and
+// read back the pictures it writes.
+
+#include <QByteArray>
+#include <QColor>
+#include <QFile>
+#include <QImage>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Run {
+    int ExitCode = -1;
+    std::string Out;
+    std::string Err;
+};
+
+std::string Quoted(const std::string& text)
+{
+    std::string q = "'";
+    for (char c : text)
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+std::string ReadText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class ExportTest : public ::testing::Test {
+protected:
+    // Runs `program` with `args` and no display at all: neither X, nor Wayland, nor a Qt
+    // platform chosen in the environment.
+    Run Start(const std::string& program, const std::vector<std::string>& args)
+    {
+        std::string out = Path("stdout.txt"), err = Path("stderr.txt");
+        std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " + Quoted(program);
+        for (const std::string& arg : args)
+            command += " " + Quoted(arg);
+        command += " >" + Quoted(out) + " 2>" + Quoted(err);
+        int status = std::system(command.c_str());
+        Run run;
+        run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        run.Out = ReadText(out);
+        run.Err = ReadText(err);
+        return run;
+    }
+
+    Run Plotrax(const std::vector<std::string>& args) { return Start(PLOTRAX_EXE, args); }
+
+    // The labels the recording backend records for the same files in a 350 x 300 area.
+    std::vector<std::string> RecordedLabels(const std::vector<std::string>& files)
+    {
+        std::vector<std::string> args { "350", "300" };
+        args.insert(args.end(), files.begin(), files.end());
+        Run run = Start(RECORDED_LABELS_EXE, args);
+        EXPECT_EQ(run.ExitCode, 0) << run.Err;
+        std::vector<std::string> labels;
+        std::istringstream lines(run.Out);
+        for (std::string line; std::getline(lines, line);) {
+            EXPECT_GE(line.size(), 2u);
+            labels.push_back(line.substr(1, line.size() - 2));
+        }
+        return labels;
+    }
+
+    std::string Path(const char* name) const { return Dir.filePath(name).toStdString(); }
+    static std::string Fixture(const char* name) { return std::string(EXPORT_FIXTURES) + "/" + name; }
+
+    QTemporaryDir Dir;
+};
+
+TEST_F(ExportTest, WritesAPngOfTheGraph)
+{
+    std::string png = Path("graph.png");
+    Run run = Plotrax({ "--export", png, "--size", "350x300", Fixture("small.txt") });
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_EQ(run.Out, "");
+    EXPECT_EQ(run.Err, "");
+
+    QImage image(QString::fromStdString(png));
+    ASSERT_FALSE(image.isNull());
+    ASSERT_EQ(image.size(), QSize(350, 300));
+    // The frame 42, 9, 325, 270 in the default black pen; white inside.
+    EXPECT_EQ(image.pixelColor(42, 9), QColor(0, 0, 0));
+    EXPECT_EQ(image.pixelColor(324, 269), QColor(0, 0, 0));
+    EXPECT_EQ(image.pixelColor(0, 0), QColor(255, 255, 255));
+    // The first vertical grid line, at x = 98, is dashed in red 4.
+    int dash = 0, gap = 0;
+    for (int y = 10; y < 269; ++y) {
+        QColor c = image.pixelColor(98, y);
+        dash += c == QColor(4, 0, 0);
+        gap += c == QColor(255, 255, 255);
+    }
+    EXPECT_GT(dash, 20);
+    EXPECT_GT(gap, 20);
+    // The data set in red.
+    int red = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            red += image.pixelColor(x, y) == QColor(255, 0, 0);
+    EXPECT_GT(red, 100);
+}
+
+TEST_F(ExportTest, DrawsIntoEightHundredBySixHundredByDefault)
+{
+    std::string png = Path("Graph.PNG");
+    Run run = Plotrax({ "--export", png, Fixture("small.txt") });
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_EQ(QImage(QString::fromStdString(png)).size(), QSize(800, 600));
+}
+
+TEST_F(ExportTest, WritesAOnePagePdf)
+{
+    std::string pdf = Path("graph.pdf");
+    Run run = Plotrax({ "--export", pdf, "--size", "350x300", Fixture("small.txt") });
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_EQ(run.Err, "");
+    std::string bytes = ReadText(pdf);
+    EXPECT_EQ(bytes.substr(0, 5), "%PDF-");
+    EXPECT_NE(bytes.find("%%EOF"), std::string::npos);
+    EXPECT_NE(bytes.find("/MediaBox [0 0 350 300]"), std::string::npos) << "one point per device unit";
+}
+
+struct SvgText {
+    std::string Text;
+    bool Preserved = false;  // xml:space="preserve"
+};
+
+// The texts of the SVG's text elements in document order; `shapes` counts the vector
+// shapes, `images` the embedded pictures.
+std::vector<SvgText> ReadSvg(const std::string& path, int& shapes, int& images)
+{
+    QFile file(QString::fromStdString(path));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&file);
+    std::vector<SvgText> texts;
+    shapes = images = 0;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        QString name = xml.name().toString();
+        if (name == "text") {
+            SvgText t;
+            t.Preserved = xml.attributes().value("http://www.w3.org/XML/1998/namespace", "space") == QString("preserve");
+            t.Text = xml.readElementText(QXmlStreamReader::IncludeChildElements).toStdString();
+            texts.push_back(t);
+        } else if (name == "path" || name == "polyline" || name == "line" || name == "rect" || name == "polygon") {
+            ++shapes;
+        } else if (name == "image") {
+            ++images;
+        }
+    }
+    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    return texts;
+}
+
+class ExportSvg : public ExportTest, public ::testing::WithParamInterface<std::vector<const char*>> {};
+
+TEST_P(ExportSvg, KeepsTheRecordedLabelsAsTextAndTheLinesAsShapes)
+{
+    std::vector<std::string> files;
+    for (const char* name : GetParam())
+        files.push_back(Fixture(name));
+    std::string svg = Path("graph.svg");
+    std::vector<std::string> args { "--export", svg, "--size", "350x300" };
+    args.insert(args.end(), files.begin(), files.end());
+    Run run = Plotrax(args);
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_EQ(run.Err, "");
+
+    int shapes = 0, images = 0;
+    std::vector<SvgText> texts = ReadSvg(svg, shapes, images);
+    std::vector<std::string> recorded = RecordedLabels(files);
+    ASSERT_EQ(recorded.size(), 12u);
+    std::vector<std::string> written;
+    for (const SvgText& t : texts) {
+        written.push_back(t.Text);
+        if (!t.Text.empty() && t.Text.front() == ' ')
+            EXPECT_TRUE(t.Preserved) << "[" << t.Text << "] keeps its leading blank";
+    }
+    EXPECT_EQ(written, recorded);
+    EXPECT_GT(shapes, 0);
+    EXPECT_EQ(images, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ExportSvg,
+    ::testing::Values(std::vector<const char*> {}, std::vector<const char*> { "small.txt" },
+        std::vector<const char*> { "small.txt", "second.txt" }),
+    [](const ::testing::TestParamInfo<std::vector<const char*>>& info) {
+        return std::string(info.param.empty() ? "NoFile" : info.param.size() == 1 ? "OneFile" : "TwoFiles");
+    });
+
+TEST_F(ExportTest, RefusesBadArguments)
+{
+    struct Row {
+        std::vector<std::string> Args;
+        const char* Says;
+    };
+    std::string out = Path("out.png");
+    const Row rows[] = {
+        { { "--export", Path("out.bmp") }, ".png, .svg or .pdf" },
+        { { "--export" }, "needs a value" },
+        { { "--export", out, "--size", "0x600" }, "--size" },
+        { { "--export", out, "--size", "800" }, "--size" },
+        { { "--export", out, "--size", "800x600x2" }, "--size" },
+        { { "--export", out, "--size", "40000x600" }, "--size" },
+        { { "--export", out, "--frobnicate" }, "unknown option" },
+        { { "--export", out, "--export", Path("other.png") }, "twice" },
+        { { "--size", "800x600", Fixture("small.txt") }, "--export" },
+    };
+    for (const Row& row : rows) {
+        std::string line;
+        for (const std::string& arg : row.Args)
+            line += arg + " ";
+        SCOPED_TRACE(line);
+        Run run = Plotrax(row.Args);
+        EXPECT_EQ(run.ExitCode, 2);
+        EXPECT_NE(run.Err.find(row.Says), std::string::npos) << run.Err;
+        EXPECT_FALSE(QFile::exists(QString::fromStdString(out)));
+    }
+}
+
+TEST_F(ExportTest, ReportsAFileThatCannotBeLoaded)
+{
+    std::string png = Path("out.png");
+    std::string missing = Path("missing.txt");
+    Run run = Plotrax({ "--export", png, Fixture("small.txt"), missing });
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_NE(run.Err.find("File " + missing + " not found"), std::string::npos) << run.Err;
+    EXPECT_NE(run.Err.find("could not load " + missing), std::string::npos) << run.Err;
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(png))) << "no picture from a failed load";
+}
+
+TEST_F(ExportTest, ReportsAPictureThatCannotBeWritten)
+{
+    std::string png = Path("no-such-folder/out.png");
+    Run run = Plotrax({ "--export", png, Fixture("small.txt") });
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_NE(run.Err.find("could not write " + png), std::string::npos) << run.Err;
+}
+
+TEST_F(ExportTest, HelpTellsHowToExport)
+{
+    Run run = Plotrax({ "--help" });
+    EXPECT_EQ(run.ExitCode, 0);
+    EXPECT_EQ(run.Err, "");
+    for (const char* part : { "--export OUT", "--size WxH", ".png", ".svg", ".pdf", "800x600", "standard error" })
+        EXPECT_NE(run.Out.find(part), std::string::npos) << part;
+}
+
+}  // namespace
