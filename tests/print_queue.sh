@@ -1,0 +1,207 @@
+#!/usr/bin/env bash
+# Prints through a private CUPS daemon of its own into a PDF file and checks what arrives.
+#
+#   print_queue.sh PRINT-DRIVER [PLOTRAX]
+#
+# The daemon gets its own configuration, spool and log folders in a fresh temporary
+# folder, listens only on a local socket there, and is stopped by its process id at the
+# end. First, without any printer, Print must end in the failure box; then a PDF queue is
+# made the default and one Print must give one job "Plotrax" of one page with the graph's
+# labels on it. With PLOTRAX given, the program itself then runs under Xvfb and Alt+P in
+# its window must give a second such job. Set PLOTRAX_PRINT_OUT to a folder to keep the PDF and a picture of it.
+# Without root or without CUPS the test says so and exits 77 (skipped).
+set -u
+
+driver=${1:?usage: print_queue.sh PRINT-DRIVER [PLOTRAX]}
+program=${2:-}
+here=$(cd "$(dirname "$0")" && pwd)
+skip=77
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "SKIPPED: a private CUPS daemon needs root here (cupsd drops to the lp user for filters)"
+  exit $skip
+fi
+tools="cupsd lpadmin lpstat pdfinfo pdftotext"
+[ -n "$program" ] && tools="$tools xvfb-run xdotool"
+for tool in $tools; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "SKIPPED: $tool is not installed (cups-daemon, cups-client, poppler-utils, xvfb, xdotool)"
+    exit $skip
+  fi
+done
+if [ ! -x /usr/lib/cups/filter/pdftopdf ]; then
+  echo "SKIPPED: the pdftopdf filter (cups-filters) is not installed"
+  exit $skip
+fi
+
+dir=$(mktemp -d /tmp/plotrax-print.XXXXXX)
+chmod 755 "$dir"
+mkdir -p "$dir"/{spool,cache,state,log,tmp,ppd,ssl,home}
+mkdir -m 0770 "$dir/out"
+chgrp lp "$dir/out"
+socket=$dir/cups.sock
+pid=""
+
+finish() {
+  status=$?
+  if [ -n "$pid" ]; then
+    kill "$pid" 2>/dev/null
+    for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    kill -9 "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+  fi
+  if [ "$status" -ne 0 ] && [ -f "$dir/log/error_log" ]; then
+    echo "--- cupsd error_log (last lines)"; tail -n 30 "$dir/log/error_log"
+  fi
+  rm -rf "$dir"
+  exit "$status"
+}
+trap finish EXIT
+fail() { echo "FAILED: $*"; exit 1; }
+
+cat > "$dir/cupsd.conf" <<CONF
+Listen $socket
+Browsing No
+BrowseLocalProtocols none
+DefaultAuthType None
+WebInterface No
+LogLevel info
+MaxLogSize 0
+<Location />
+  Order allow,deny
+  Allow all
+</Location>
+<Policy default>
+  JobPrivateAccess all
+  JobPrivateValues none
+  SubscriptionPrivateAccess all
+  SubscriptionPrivateValues none
+  <Limit All>
+    Order allow,deny
+    Allow all
+  </Limit>
+</Policy>
+CONF
+cat > "$dir/cups-files.conf" <<CONF
+ServerRoot $dir
+RequestRoot $dir/spool
+CacheDir $dir/cache
+StateDir $dir/state
+TempDir $dir/tmp
+ErrorLog $dir/log/error_log
+AccessLog $dir/log/access_log
+PageLog $dir/log/page_log
+Printcap $dir/printcap
+FileDevice Yes
+Sandboxing Relaxed
+CONF
+
+cupsd -f -c "$dir/cupsd.conf" -s "$dir/cups-files.conf" >"$dir/log/cupsd.out" 2>&1 &
+pid=$!
+
+# Everything below talks to that daemon only, as a user without print settings of its own.
+export CUPS_SERVER=$socket HOME=$dir/home QT_QPA_PLATFORM=offscreen
+unset PRINTER LPDEST
+for _ in $(seq 100); do
+  lpstat -r 2>/dev/null | grep -q "is running" && break
+  kill -0 "$pid" 2>/dev/null || { cat "$dir/log/cupsd.out"; fail "cupsd did not start"; }
+  sleep 0.1
+done
+lpstat -r 2>/dev/null | grep -q "is running" || fail "cupsd did not answer on $socket"
+
+# No printer at all: the failure box, and nothing reaches the queue.
+timeout 60 "$driver" >"$dir/none.out" 2>"$dir/none.err"
+code=$?
+[ "$code" -eq 1 ] || { cat "$dir/none.err"; fail "Print without a printer gave exit code $code, not 1"; }
+grep -q "Printer Initialization failed" "$dir/none.err" || { cat "$dir/none.err"; fail "no failure box without a printer"; }
+[ -z "$(lpstat -W all -o 2>/dev/null)" ] || fail "a job reached the queue without a printer"
+
+# A PDF printer writing into out/, made the default.
+lpadmin -p PlotraxPdf -E -v "file://$dir/out/printed.pdf" -P "$here/print_queue.ppd" 2>/dev/null \
+  || fail "lpadmin could not add the PDF queue"
+lpadmin -d PlotraxPdf || fail "lpadmin could not make the PDF queue the default"
+
+timeout 60 "$driver" >"$dir/labels.txt" 2>"$dir/print.err"
+code=$?
+[ "$code" -eq 0 ] || { cat "$dir/print.err"; fail "Print gave exit code $code"; }
+grep -q "Printer Initialization failed" "$dir/print.err" && fail "the failure box showed with a default printer"
+
+# Waits until the queue has finished its jobs, then checks that `count` jobs went through,
+# the last one named Plotrax, of one page, as one PDF of one page titled Plotrax that
+# shows every label listed in the file `labels`.
+check_jobs() {
+  local count=$1 labels=$2 jobs pages name
+  for _ in $(seq 300); do
+    [ -z "$(lpstat -o 2>/dev/null)" ] && [ "$(lpstat -W completed -o 2>/dev/null | wc -l)" -ge "$count" ] && break
+    sleep 0.1
+  done
+  jobs=$(lpstat -W completed -o 2>/dev/null | wc -l)
+  [ "$jobs" -eq "$count" ] || fail "$jobs completed jobs, not $count"
+  [ -z "$(lpstat -o 2>/dev/null)" ] || fail "a job is still waiting: $(lpstat -o)"
+
+  # The page log: one line per job, the last one named Plotrax, of one page.
+  [ "$(wc -l <"$dir/log/page_log")" -eq "$count" ] || { cat "$dir/log/page_log"; fail "the page log does not hold $count jobs"; }
+  read -r _ _ _ _ _ _ pages _ _ name _ < <(tail -n 1 "$dir/log/page_log")
+  [ "$name" = "Plotrax" ] || fail "the job is named '$name', not Plotrax"
+  [ "$pages" = "1" ] || fail "the queue counted $pages pages, not 1"
+
+  pdf=$dir/out/printed.pdf
+  [ -s "$pdf" ] || fail "no PDF arrived"
+  info=$(pdfinfo "$pdf") || fail "the output is not a PDF"
+  echo "$info" | grep -Eq '^Pages: +1$' || { echo "$info"; fail "the PDF does not have exactly one page"; }
+  echo "$info" | grep -Eq '^Title: +Plotrax$' || { echo "$info"; fail "the PDF is not titled Plotrax"; }
+
+  # The graph is on the page: every tick label expected.
+  pdftotext -layout "$pdf" "$dir/page.txt" || fail "pdftotext could not read the PDF"
+  [ -s "$labels" ] || fail "no labels to look for"
+  while IFS= read -r label; do
+    trimmed=$(echo "$label" | sed 's/^ *//; s/ *$//')
+    grep -qF -- "$trimmed" "$dir/page.txt" || { cat "$dir/page.txt"; fail "label '$trimmed' is not on the page"; }
+  done <"$labels"
+  rm -f "$pdf.previous"; mv "$pdf" "$pdf.previous"
+}
+
+check_jobs 1 "$dir/labels.txt"
+keep() {
+  if [ -n "${PLOTRAX_PRINT_OUT:-}" ]; then
+    mkdir -p "$PLOTRAX_PRINT_OUT" && cp "$pdf.previous" "$PLOTRAX_PRINT_OUT/$1.pdf" &&
+      pdftoppm -png -r 75 -singlefile "$pdf.previous" "$PLOTRAX_PRINT_OUT/$1"
+  fi
+}
+keep driver
+echo "OK: Print sent one job Plotrax of one page with $(wc -l <"$dir/labels.txt") labels"
+
+[ -n "$program" ] || exit 0
+
+# The program itself: Alt+P in its window, nothing loaded, then Alt+X.
+"$driver" --initial-labels >"$dir/initial.txt" || fail "the driver could not list the initial labels"
+cat > "$dir/window.sh" <<'RUN'
+#!/usr/bin/env bash
+# Runs inside xvfb-run: starts the program, presses Alt+P once its window shows, waits for
+# the job to leave the queue, then presses Alt+X and gives the program's exit code.
+program=$1
+unset QT_QPA_PLATFORM
+"$program" &
+app=$!
+window=$(timeout 30 xdotool search --sync --name '^Plotrax$' | head -n 1)
+[ -n "$window" ] || { kill "$app"; echo "no window Plotrax"; exit 90; }
+xdotool windowfocus --sync "$window" 2>/dev/null
+sleep 0.5
+xdotool key --clearmodifiers alt+p
+for _ in $(seq 300); do
+  [ "$(lpstat -W completed -o 2>/dev/null | wc -l)" -ge 2 ] && break
+  sleep 0.1
+done
+xdotool key --clearmodifiers alt+x
+for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+kill "$app" 2>/dev/null && { echo "the program did not end on Alt+X"; exit 91; }
+wait "$app"
+RUN
+chmod +x "$dir/window.sh"
+timeout 120 xvfb-run -a "$dir/window.sh" "$program" >"$dir/window.out" 2>&1
+code=$?
+[ "$code" -eq 0 ] || { cat "$dir/window.out"; fail "the program under Xvfb gave $code"; }
+check_jobs 2 "$dir/initial.txt"
+keep window
+echo "OK: Alt+P in the window sent one job Plotrax of one page"
+exit 0
