@@ -12,4 +12,4 @@ target_link_libraries(plotrax PRIVATE app platform_qt)
 install(TARGETS plotrax RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES plotrax.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 
-#plotrax_add_test(PlotWindowTest SOURCES tests/PlotWindowTest.cpp LIBS app platform_record)
+plotrax_add_test(PlotWindowTest SOURCES tests/PlotWindowTest.cpp LIBS app platform_record)

@@ -1,0 +1,330 @@
+#include "app/PlotApplication.hpp"
+#include "app/PlotWindow.hpp"
+#include "platform/Window.hpp"
+#include "platform/record/Recorder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+// Every data set's release is watched through the program's memory release: a data set
+// released twice, or never, shows as a count other than 1, and the record's length at the
+// moment tells where in the close sequence it happened.
+namespace {
+
+struct Watch {
+    const void* Object = nullptr;
+    int Releases = 0;
+    std::size_t CallsAtRelease = 0;
+};
+std::array<Watch, 8> Watches;
+bool Watching = false;
+
+void NoteRelease(void* pointer)
+{
+    if (!Watching || pointer == nullptr)
+        return;
+    for (Watch& watch : Watches)
+        if (watch.Object == pointer) {
+            ++watch.Releases;
+            watch.CallsAtRelease = platform::record::Calls().size();
+        }
+}
+
+}  // namespace
+
+// The replacements pair malloc with free throughout; the compiler cannot see that.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+void* operator new(std::size_t size)
+{
+    if (void* memory = std::malloc(size ? size : 1))
+        return memory;
+    throw std::bad_alloc();
+}
+void operator delete(void* pointer) noexcept
+{
+    NoteRelease(pointer);
+    std::free(pointer);
+}
+void operator delete(void* pointer, std::size_t) noexcept
+{
+    NoteRelease(pointer);
+    std::free(pointer);
+}
+
+namespace {
+
+using namespace platform;
+namespace rec = platform::record;
+using app::PlotApplication;
+using real::Real;
+
+std::size_t IndexOf(const rec::Call& wanted)
+{
+    const auto& calls = rec::Calls();
+    for (std::size_t i = 0; i < calls.size(); ++i)
+        if (calls[i] == wanted)
+            return i;
+    return calls.size();
+}
+
+class PlotWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Application.reset();  // a window of an earlier start goes before the record does
+        rec::Reset();
+        Watches = {};
+        Application = std::make_unique<PlotApplication>("Plotrax");
+        Window = Application->MainWindow().Handle();
+        ASSERT_NE(Window, nullptr);
+    }
+    void TearDown() override
+    {
+        Watching = false;
+        EXPECT_EQ(rec::Faults(), std::vector<std::string> {});
+    }
+
+    app::PlotWindow& Main() { return Application->MainWindow(); }
+    int64_t WindowId() const { return rec::Id(Window); }
+
+    // Appends watched data sets directly, as loading files would.
+    void Load(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            auto set = std::make_unique<data::DataSet>(data::Points { { Real::FromInt(i), Real::FromInt(1) } }, "RED",
+                                                       "BOTH", "file" + std::to_string(i));
+            Watches[std::size_t(i)].Object = set.get();
+            ASSERT_TRUE(Main().Record.DataSets.Append(std::move(set)));
+        }
+        Main().Record.DataLoaded = true;
+        Watching = true;
+        rec::ClearCalls();
+    }
+
+    rec::Call Message(UINT message, WPARAM wParam = 0) const
+    {
+        return { "HandleMessage", { WindowId(), message, int64_t(wParam), 0 }, {} };
+    }
+
+    std::unique_ptr<PlotApplication> Application;
+    HWND Window = nullptr;
+};
+
+TEST_F(PlotWindowTest, StartsWithItsWindowMenuKeysAndRecordDefaults)
+{
+    const auto created = rec::CallsNamed({ "LoadMenu", "CreateWindow", "ShowWindow", "LoadAccelerators" });
+    ASSERT_EQ(created.size(), 4u);
+    EXPECT_EQ(created[0], (rec::Call { "LoadMenu", { 100 }, {} }));
+    EXPECT_EQ(created[1], (rec::Call { "CreateWindow", { 20, 20, 350, 350, 0x00CE0000, created[0].Result, 1 },
+                                       { "Plotrax" } }));
+    EXPECT_EQ(created[2], (rec::Call { "ShowWindow", { WindowId(), SW_SHOWNORMAL }, {} }));
+    EXPECT_EQ(created[3], (rec::Call { "LoadAccelerators", {}, { "AccTable" } }));
+    EXPECT_NE(Application->Accelerators(), nullptr);
+    EXPECT_EQ(Application->Status(), 0);
+    EXPECT_EQ(Application->Name(), "Plotrax");
+
+    const data::PlotRecord& record = Main().Record;
+    EXPECT_EQ(record.Window, Window);
+    EXPECT_EQ(record.WorldBounds, data::WorldBounds {});
+    EXPECT_EQ(record.DataSets.Count(), 0u);
+    EXPECT_EQ(record.SelectedIndex, -1);
+    EXPECT_FALSE(record.DataLoaded);
+    EXPECT_FALSE(record.Printing);
+    EXPECT_EQ(Main().AspectSettings.BaseAxis, 1u);
+    EXPECT_STREQ(Main().AspectSettings.XRatioText, "1");
+    EXPECT_STREQ(Main().AspectSettings.YRatioText, "1");
+    EXPECT_FALSE(rec::MenuItemChecked(Window, 201));
+}
+
+TEST_F(PlotWindowTest, PaintDrawsTheGraph)
+{
+    rec::ClearCalls();
+    rec::PaintNow(Window);
+    // The empty frame for the bounds 0 to 1: at least the frame and the labels are drawn.
+    EXPECT_FALSE(rec::CallsNamed({ "Rectangle" }).empty());
+    EXPECT_FALSE(rec::CallsNamed({ "TextOut" }).empty());
+}
+
+// What each command of the dispatch table does first that the record shows, with nothing
+// loaded; and what an unbound number gets.
+TEST_F(PlotWindowTest, EachCommandReachesItsHandler)
+{
+    const struct {
+        UINT Command;
+        const char* FirstCall;  // the first call after the command's own delivery; "" for none
+        const char* Text;       // its first text, where it has one
+    } cases[] = {
+        { 101, "", "" },  // New before loading: nothing
+        { 102, "GetOpenFileName", "*.*" },
+        { 103, "GetProfileString", "windows" },
+        { 201, "GetMenu", "" },
+        { 202, "DialogBox", "" },
+        { 301, "InvalidateRect", "" },
+        { 302, "", "" },  // Select Next before loading: nothing
+        { 303, "MessageBox", "No single data set currently selected!" },
+        { 304, "MessageBox", "No single data set currently selected!" },
+        { 800, "DialogBox", "about" },
+        { 999, "DefWindowProc", "" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Command);
+        rec::ClearCalls();
+        rec::Command(Window, c.Command);
+        const auto& calls = rec::Calls();
+        ASSERT_FALSE(calls.empty());
+        EXPECT_EQ(calls[0], Message(WM_COMMAND, c.Command));
+        if (*c.FirstCall == '\0') {
+            EXPECT_EQ(calls.size(), 1u);
+            continue;
+        }
+        ASSERT_GE(calls.size(), 2u);
+        EXPECT_EQ(calls[1].Name, c.FirstCall);
+        EXPECT_EQ(calls[1].Text(), c.Text);
+    }
+    EXPECT_TRUE(rec::IsWindowAlive(Window));
+}
+
+TEST_F(PlotWindowTest, AboutShowsItsBoxAndChangesNothing)
+{
+    Load(2);
+    Main().Record.SelectedIndex = 1;
+    rec::ScriptDialog(nullptr, IDOK);
+    rec::Command(Window, 800);
+    const auto boxes = rec::CallsNamed({ "DialogBox" });
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], (rec::Call { "DialogBox", { WindowId() }, { "about" } }));
+    EXPECT_EQ(boxes[0].Result, IDOK);
+    EXPECT_TRUE(rec::CallsNamed({ "InvalidateRect" }).empty());
+    EXPECT_EQ(Main().Record.SelectedIndex, 1);
+    EXPECT_EQ(Main().Record.DataSets.Count(), 2u);
+}
+
+TEST_F(PlotWindowTest, ExitReleasesEachDataSetOnceThenClosesAsTheSystemMenuDoes)
+{
+    Load(3);
+    rec::Command(Window, 110);
+
+    // The close sequence after the release: WM_CLOSE, its default handling destroys the
+    // window, WM_DESTROY finds the list empty, and the quit message carries 0.
+    const std::size_t close = IndexOf(Message(WM_CLOSE));
+    const std::size_t defaultClose = IndexOf({ "DefWindowProc", { WindowId(), WM_CLOSE, 0, 0 }, {} });
+    const std::size_t destroy = IndexOf({ "DestroyWindow", { WindowId() }, {} });
+    const std::size_t destroyed = IndexOf(Message(WM_DESTROY));
+    const std::size_t quit = IndexOf({ "PostQuitMessage", { 0 }, {} });
+    EXPECT_LT(close, defaultClose);
+    EXPECT_LT(defaultClose, destroy);
+    EXPECT_LT(destroy, destroyed);
+    EXPECT_LT(destroyed, quit);
+    EXPECT_LT(quit, rec::Calls().size());
+
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(Watches[std::size_t(i)].Releases, 1);
+        EXPECT_LE(Watches[std::size_t(i)].CallsAtRelease, close);
+    }
+    EXPECT_FALSE(rec::IsWindowAlive(Window));
+    EXPECT_EQ(rec::QuitCode(), 0);
+    EXPECT_TRUE(rec::CallsNamed({ "MessageBox" }).empty());
+}
+
+TEST_F(PlotWindowTest, CloseFromTheSystemMenuReleasesEachDataSetOnceOnDestroy)
+{
+    Load(3);
+    rec::CloseByUser(Window);
+
+    const std::size_t destroyed = IndexOf(Message(WM_DESTROY));
+    const std::size_t quit = IndexOf({ "PostQuitMessage", { 0 }, {} });
+    ASSERT_LT(quit, rec::Calls().size());
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(Watches[std::size_t(i)].Releases, 1);
+        EXPECT_GT(Watches[std::size_t(i)].CallsAtRelease, destroyed);
+        EXPECT_LE(Watches[std::size_t(i)].CallsAtRelease, quit);
+    }
+    EXPECT_FALSE(rec::IsWindowAlive(Window));
+    Application.reset();  // the window object goes with the application: nothing released again
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(Watches[std::size_t(i)].Releases, 1);
+}
+
+TEST_F(PlotWindowTest, RunEndsWithExitCodeZero)
+{
+    const struct {
+        const char* Name;
+        void (*Close)(HWND);
+    } cases[] = {
+        { "Alt+X", [](HWND window) { EXPECT_TRUE(rec::PressKey(window, 'X', true)); } },
+        { "Exit", [](HWND window) { rec::Command(window, 110); } },
+        { "the system menu's Close", [](HWND window) { rec::CloseByUser(window); } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        SetUp();
+        Load(1);
+        rec::ScriptMessageLoop([this, close = c.Close] { close(Window); });
+        EXPECT_EQ(Application->Run(), 0);
+        EXPECT_EQ(rec::QuitCode(), 0);
+        EXPECT_EQ(Watches[0].Releases, 1);
+        EXPECT_EQ(rec::CallsNamed({ "RunMessageLoop" }).at(0).Args,
+                  (std::vector<int64_t> { WindowId(), rec::Id(Application->Accelerators()) }));
+    }
+}
+
+TEST_F(PlotWindowTest, EverySizeNotificationAsksForTheAspectBeforeTheDefaultHandling)
+{
+    rec::ClearCalls();
+    rec::ResizeByUser(Window, 400, 300);
+    const auto calls = rec::CallsNamed({ "HandleMessage", "GetMenuState", "DefWindowProc", "MoveWindow" });
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[0].Name, "HandleMessage");
+    EXPECT_EQ(calls[0].Args[1], WM_SIZE);
+    EXPECT_EQ(calls[1], (rec::Call { "GetMenuState", { calls[1].Args[0], 201, MF_BYCOMMAND }, {} }));
+    EXPECT_EQ(calls[2].Name, "DefWindowProc");
+    EXPECT_EQ(calls[2].Args[1], WM_SIZE);
+}
+
+TEST_F(PlotWindowTest, OpenRunsTheFileDialogOnAllFilesAndAppendsTheChosenFile)
+{
+    rec::ScriptFileDialog("/data/one.txt");
+    rec::Command(Window, 102);
+    const auto dialogs = rec::CallsNamed({ "GetOpenFileName" });
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0], (rec::Call { "GetOpenFileName", { WindowId() }, { "*.*", "/data/one.txt" } }));
+    ASSERT_EQ(Main().Record.DataSets.Count(), 1u);
+    const data::DataSetAttributes& attributes = Main().Record.DataSets.At(0).Attributes;
+    EXPECT_EQ(attributes.FilePath, "/data/one.txt");
+    EXPECT_EQ(attributes.ColorName, "RED");
+    EXPECT_EQ(attributes.StyleName, "BOTH");
+    EXPECT_EQ(Main().Record.SelectedIndex, -1);
+    // Open ends with the resizing, which reads the check mark of item 201 last.
+    EXPECT_EQ(rec::Calls().back().Name, "GetMenuState");
+}
+
+TEST_F(PlotWindowTest, FilesNamedAtStartAndFilesDroppedOpenInOrderWithoutTheFileDialog)
+{
+    Application.reset();
+    rec::Reset();
+    Application = std::make_unique<PlotApplication>("Plotrax", std::vector<std::string> { "/a.txt", "/b.txt" });
+    Window = Main().Handle();
+    const std::vector<std::string> dropped { "/c.txt", "/d.txt" };
+    SendMessage(Window, WM_DROPFILES, 0, reinterpret_cast<LPARAM>(&dropped));
+
+    std::vector<std::string> paths;
+    for (const auto& set : Main().Record.DataSets)
+        paths.push_back(set->Attributes.FilePath);
+    EXPECT_EQ(paths, (std::vector<std::string> { "/a.txt", "/b.txt", "/c.txt", "/d.txt" }));
+    EXPECT_TRUE(rec::CallsNamed({ "GetOpenFileName" }).empty());
+    // The start-up files are read after the window is shown, before the keys are loaded.
+    const auto order = rec::CallsNamed({ "ShowWindow", "LoadAccelerators" });
+    ASSERT_EQ(order.size(), 2u);
+    EXPECT_EQ(order[0].Name, "ShowWindow");
+}
+
+}  // namespace
