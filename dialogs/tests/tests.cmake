@@ -8,3 +8,8 @@ plotrax_add_test(OptionCommandsTest
 plotrax_add_test(DialogItemsTest
   SOURCES tests/DialogItemsTest.cpp tests/TestResources.cpp tests/TestResources.hpp
   LIBS dialogs resources platform_record)
+plotrax_add_test(QtOptionDialogsTest
+  SOURCES tests/QtOptionDialogsTest.cpp tests/TestResources.cpp tests/TestResources.hpp
+          tests/QtTestStrings.cpp ${PROJECT_SOURCE_DIR}/platform/qt/QtDialogs.cpp
+  LIBS dialogs resources platform Qt6::Widgets Qt6::Test
+  ENVIRONMENT QT_QPA_PLATFORM=offscreen)

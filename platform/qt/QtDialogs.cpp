@@ -129,10 +129,7 @@ protected:
     {
         QDialog::showEvent(event);
         // Without a window manager nothing gives the new window the keyboard.
-        QTimer::singleShot(0, this, [this] {
-            activateWindow();
-            raise();
-        });
+        QTimer::singleShot(0, this, [this] { activateWindow(); });
     }
 
 private:
