@@ -364,6 +364,31 @@ TEST_F(RecordBackend, ScriptedDialogPlaysTheUserWithinTheControlsRules)
     EXPECT_EQ(gets.at(7).Texts, (std::vector<std::string>{"12345"})) << rec::Describe(gets.at(7));
 }
 
+TEST_F(RecordBackend, SortedComboKeepsItsSelectionOnTheSameItem)
+{
+    DialogHandler plain;
+    rec::ScriptDialog(
+        [](HWND d) {
+            const auto send = [d](UINT message, WPARAM wParam, const char* text) {
+                return SendDlgItemMessage(d, ComboId, message, wParam, LPARAM(text));
+            };
+            EXPECT_EQ(send(CB_ADDSTRING, 0, "RED"), 0);
+            EXPECT_EQ(send(CB_SELECTSTRING, WPARAM(-1), "r"), 0);
+            EXPECT_EQ(send(CB_ADDSTRING, 0, "blue"), 0) << "sorted without regard to case";
+            EXPECT_EQ(rec::ComboSelection(d, ComboId), 1) << "the selection moves with RED";
+            EXPECT_EQ(send(CB_ADDSTRING, 0, "Red"), 2) << "after the equal item";
+            EXPECT_EQ(send(CB_SELECTSTRING, 1, "re"), 2) << "searches after the start";
+            EXPECT_EQ(send(CB_SELECTSTRING, 2, "re"), 1) << "and wraps round";
+            EXPECT_EQ(send(CB_SELECTSTRING, WPARAM(-1), "GREEN"), CB_ERR);
+            EXPECT_EQ(rec::ComboSelection(d, ComboId), 1) << "a failed search keeps the selection";
+            EXPECT_EQ(send(CB_GETLBTEXTLEN, 3, nullptr), CB_ERR);
+            EXPECT_EQ(send(CB_GETCOUNT, 0, nullptr), 3);
+        },
+        IDCANCEL);
+    DialogBox(nullptr, 300, plain);
+    EXPECT_EQ(rec::FaultCount(), 0);
+}
+
 TEST_F(RecordBackend, DialogEndsAsScriptedOrCancelled)
 {
     struct Case {
