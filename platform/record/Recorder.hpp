@@ -54,6 +54,8 @@
 //   GetProfileString {size} / {section, key, default, copied} / count
 //   CreateDC {} / {driver, device, port} / dc       Escape {dc, escape, count} / {input} / result
 //   DeleteDC {dc} / - / 1 or 0
+//   CreateFileDC {width, height} / {path} / dc  (nullptr, as for real, for an ending other
+//     than .png, .svg or .pdf or a size below 1 x 1; DeleteDC of it succeeds, writing nothing)
 namespace platform::record {
 
 struct Call {
