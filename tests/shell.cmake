@@ -1,1 +1,8 @@
 # whole-program tests: shell
+# The built program in a private X server: window geometry, keys, exit code.
+if(TARGET plotrax)
+  add_test(NAME ShellEndToEnd
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/shell/shell_e2e.sh $<TARGET_FILE:plotrax>
+            ${CMAKE_CURRENT_SOURCE_DIR}/shell/rising.txt)
+  set_tests_properties(ShellEndToEnd PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 60 RUN_SERIAL TRUE)
+endif()
