@@ -74,7 +74,8 @@ enum class RealStatus : uint8_t {
 };
 
 // A checked result: Value is meaningful only when Status is Ok (it is then 0 otherwise).
-struct [[nodiscard]] RealResult {
+// Eight bytes, so that a result travels in one register.
+struct [[nodiscard]] alignas(8) RealResult {
     Real Value;
     RealStatus Status = RealStatus::Ok;
     constexpr bool Ok() const { return Status == RealStatus::Ok; }

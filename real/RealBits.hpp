@@ -5,6 +5,7 @@
 
 #include "real/Real.hpp"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -23,28 +24,45 @@ struct Unpacked {
     bool Neg = false;
 };
 
-inline Unpacked Unpack(const Real& r)
+// The six bytes as one little-endian integer: exponent in bits 0..7, fraction in 8..46,
+// sign in bit 47.
+inline uint64_t LoadWord(const Real& r)
 {
     const auto& b = r.ToBytes();
-    if (b[0] == 0)
-        return {};
-    uint64_t f = uint64_t { b[1] } | uint64_t { b[2] } << 8 | uint64_t { b[3] } << 16
-        | uint64_t { b[4] } << 24 | static_cast<uint64_t>(b[5] & 0x7F) << 32;
-    return { f | HiddenBit, b[0], (b[5] & 0x80) != 0 };
+    if constexpr (std::endian::native == std::endian::little) {
+        uint64_t w = 0;
+        std::memcpy(&w, b.data(), b.size());
+        return w;
+    } else {
+        uint64_t w = 0;
+        for (size_t i = b.size(); i-- > 0;)
+            w = w << 8 | b[i];
+        return w;
+    }
 }
 
-// Packs a normalised mantissa with a biased exponent in 1..255 (no checks).
+inline Unpacked Unpack(const Real& r)
+{
+    uint64_t w = LoadWord(r);
+    int exp = static_cast<int>(w & 0xFF);
+    if (exp == 0)
+        return {};
+    return { ((w >> 8) & (HiddenBit - 1)) | HiddenBit, exp, (w >> 47) != 0 };
+}
+
+// Packs a normalised mantissa with a biased exponent in 1..255 (no checks). The bytes are
+// written as one word: byte stores read back as wider loads would stall.
 inline Real Pack(bool neg, int exp, uint64_t mant)
 {
-    uint64_t f = mant & (HiddenBit - 1);
-    std::array<uint8_t, 6> b {
-        static_cast<uint8_t>(exp),
-        static_cast<uint8_t>(f),
-        static_cast<uint8_t>(f >> 8),
-        static_cast<uint8_t>(f >> 16),
-        static_cast<uint8_t>(f >> 24),
-        static_cast<uint8_t>((f >> 32) | (neg ? 0x80 : 0)),
-    };
+    uint64_t w = static_cast<uint64_t>(exp) | (mant & (HiddenBit - 1)) << 8
+        | static_cast<uint64_t>(neg) << 47;
+    std::array<uint8_t, 6> b;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(b.data(), &w, b.size());
+    } else {
+        for (size_t i = 0; i < b.size(); ++i)
+            b[i] = static_cast<uint8_t>(w >> (8 * i));
+    }
     return Real::FromBytes(b);
 }
 
@@ -73,16 +91,13 @@ constexpr Rounded RoundMag(U128 mag, int shift)
     int len = BitLength(mag);
     uint64_t q;
     if (len > Real::MantissaBits) {
+        // Branch-free: the rounding bit is as likely set as not.
         int r = len - Real::MantissaBits;
         q = static_cast<uint64_t>(mag >> r);
-        if ((static_cast<uint64_t>(mag >> (r - 1)) & 1) != 0) {
-            ++q;
-            if (q == MantissaLimit) {
-                q >>= 1;
-                ++r;
-            }
-        }
-        shift += r;
+        q += static_cast<uint64_t>(mag >> (r - 1)) & 1;
+        int carry = static_cast<int>(q >> Real::MantissaBits);  // all ones rounded up
+        q >>= carry;
+        shift += r + carry;
     } else {
         int l = Real::MantissaBits - len;
         q = static_cast<uint64_t>(mag) << l;

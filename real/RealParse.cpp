@@ -2,6 +2,10 @@
 
 #include "real/RealBits.hpp"
 
+#include <bit>
+#include <cstring>
+#include <type_traits>
+
 namespace real {
 
 using bits::Rounded;
@@ -57,49 +61,94 @@ inline Rounded MulPower(uint64_t mag, int shift, const Rounded& p)
     return bits::RoundMag(U128 { mag } * p.Mant, shift + p.Exp - bits::ScaleOffset);
 }
 
-// mag * 2^shift divided by p, rounded; mag nonzero, below 2^64. The dividend is the
-// magnitude with its top bit moved to bit 102: its upper half then stays below p.Mant, and
-// the cut quotient keeps at least 62 bits, more than the 41 that the rounding looks at.
-inline Rounded DivPower(uint64_t mag, int shift, const Rounded& p)
+// floor(2^103 / P) for each power P = 10^m, m >= 1 (P's mantissa lies above 2^39, so the
+// reciprocal fits 64 bits). Entry 0 is unused: nothing divides by 10^0.
+constexpr std::array<uint64_t, ScaleLimit + 1> MakeReciprocals()
 {
-    int lead = __builtin_clzll(mag);
-    U128 dividend = U128 { mag << lead } << 39;
-    U128 q = dividend / p.Mant;
-    return bits::RoundMag(q, shift - lead - 39 - (p.Exp - bits::ScaleOffset));
+    std::array<uint64_t, ScaleLimit + 1> t {};
+    for (int m = 1; m <= ScaleLimit; ++m)
+        t[m] = static_cast<uint64_t>((U128 { 1 } << 103) / Powers[m].Mant);
+    return t;
 }
 
-// The accumulator of the mantissa digits: an exact integer while it stays at or below 2^40,
-// after that a rounded Real kept unpacked (value = Big.Mant * 2^(Big.Exp - 168)).
+constexpr std::array<uint64_t, ScaleLimit + 1> Reciprocals = MakeReciprocals();
+
+// nn * 2^(scale + 103) / pMant by division. The cut quotient of nn * 2^39 / pMant: its
+// upper half stays below pMant, and it keeps at least 62 bits, more than the 41 that the
+// rounding looks at.
+[[gnu::noinline]] Rounded DivideExactly(uint64_t nn, int scale, uint64_t pMant)
+{
+    U128 q = (U128 { nn } << 39) / pMant;
+    return bits::RoundMag(q, scale + 64);
+}
+
+// mag * 2^shift divided by 10^m (m >= 1) as ScaleByPowerOfTen builds it, rounded; mag
+// nonzero, below 2^64.
+//
+// With nn the magnitude moved up to bit 63, the exact quotient Q = nn * 2^103 / P has 127 or
+// 128 bits, and only floor(Q / 2^(len - 41)) decides the rounding. nn times the reciprocal
+// gives A with A <= Q < A + 2^64; when A and A + 2^64 - 1 agree in those leading bits, A
+// rounds exactly as Q does. Otherwise (about once in two million) the division decides.
+inline Rounded DivPower(uint64_t mag, int shift, int m)
+{
+    const Rounded& p = Powers[m];
+    int lead = __builtin_clzll(mag);
+    uint64_t nn = mag << lead;
+    int scale = shift - lead - 103 - (p.Exp - bits::ScaleOffset);
+    U128 a = U128 { nn } * Reciprocals[m];
+    int len = bits::BitLength(a);
+    U128 top = a + (U128 { 1 } << 64) - 1;
+    if (((a ^ top) >> (len - Real::MantissaBits - 1)) == 0)
+        return bits::RoundMag(a, scale);
+    return DivideExactly(nn, scale, p.Mant);
+}
+
+// The accumulator of the mantissa digits, acc := acc * 10 + digit with every step rounded,
+// kept unpacked: value = Mant * 2^Shift, Mant in [2^39, 2^40).
 struct DigitAccumulator {
-    uint64_t Small = 0;
-    Rounded Big;
-    bool IsBig = false;
+    uint64_t Mant = 0;
+    int Shift = 0;
     bool Overflow = false;
+
+    // Starts from an exact integer of at most 2^40.
+    explicit DigitAccumulator(uint64_t exact)
+    {
+        Rounded r = bits::RoundMag(exact, 0);
+        Mant = r.Mant;
+        Shift = r.Exp - bits::ScaleOffset;
+    }
 
     void Push(unsigned digit)
     {
-        if (!IsBig) {
-            uint64_t next = Small * 10 + digit;
-            if (next <= bits::MantissaLimit) {
-                Small = next;
-                return;
-            }
-            IsBig = true;
-            Big = bits::RoundMag(Small, 0);
-        }
         if (Overflow)
             return;
-        // acc := acc * 10, rounded, then + digit, rounded. acc is at least 2^40 here, so
-        // its last place is at least 1 and the shifted sum below is exact.
-        int shift = Big.Exp - bits::ScaleOffset;
-        Rounded times10 = bits::RoundMag(U128 { Big.Mant } * 10, shift);
-        int s = times10.Exp - bits::ScaleOffset;
-        if (times10.Exp > 255) {
+        // acc * 10 has 43 or 44 bits: keep 40, rounding on the first dropped bit. Branch-free,
+        // as each way is as likely as the other.
+        uint64_t t = Mant * 10;
+        int r = 3 + static_cast<int>(t >> 43);
+        uint64_t q = (t >> r) + ((t >> (r - 1)) & 1);
+        int carry = static_cast<int>(q >> Real::MantissaBits);
+        q >>= carry;
+        int s = Shift + r + carry;  // at least 0: acc was at least 2^37 when the rounding began
+        if (s + bits::ScaleOffset > 255) {
             Overflow = true;
             return;
         }
-        Big = bits::RoundMag((U128 { times10.Mant } << s) + digit, 0);
-        Overflow = Big.Exp > 255;
+        // + digit: at place 2^s the digit adds digit >> s units and rounds half away from zero
+        // on the rest, that is on its bit s - 1. From s = 5 on the digit (at most 9) is below
+        // half a place and changes nothing.
+        int place = s < 8 ? s : 8;
+        uint64_t sum = q + (digit >> place) + ((uint64_t { digit } << 1 >> place) & 1);
+        if (sum < bits::MantissaLimit) {
+            Mant = sum;
+            Shift = s;
+            return;
+        }
+        // The sum reaches the next power of two: round the exact value afresh.
+        Rounded b = bits::RoundMag((U128 { q } << s) + digit, 0);
+        Mant = b.Mant;
+        Shift = b.Exp - bits::ScaleOffset;
+        Overflow = b.Exp > 255;
     }
 };
 
@@ -119,8 +168,53 @@ inline int HexValue(char c)
     return -1;
 }
 
+// The mantissa digits of [p, end) (digits and at most one point), gathered step by step.
+DigitAccumulator GatherDigits(const char* p, const char* end)
+{
+    uint64_t exact = 0;
+    for (; p != end; ++p) {
+        if (*p == '.')
+            continue;
+        uint64_t next = exact * 10 + static_cast<unsigned>(*p - '0');
+        if (next > bits::MantissaLimit)
+            break;
+        exact = next;  // every step exact: the integer stays within 40 bits
+    }
+    DigitAccumulator acc(exact);
+    for (; p != end; ++p) {
+        if (*p != '.')
+            acc.Push(static_cast<unsigned>(*p - '0'));
+    }
+    return acc;
+}
+
+// The outcome of a conversion as one word, so that it travels in a register: bits 0..47
+// are the six bytes of the Real, little-endian; bits 48..55 the ParseError.
+using Outcome = uint64_t;
+
+constexpr Outcome Failed(ParseError e)
+{
+    return static_cast<Outcome>(e) << 48;
+}
+
+ParseResult ToResult(Outcome w)
+{
+    static_assert(sizeof(ParseResult) == sizeof(Outcome));
+    if constexpr (std::endian::native == std::endian::little) {
+        return std::bit_cast<ParseResult>(w);
+    } else {
+        ParseResult r;
+        std::array<uint8_t, 6> b;
+        for (size_t i = 0; i < b.size(); ++i)
+            b[i] = static_cast<uint8_t>(w >> (8 * i));
+        r.Value = Real::FromBytes(b);
+        r.Error = static_cast<ParseError>(w >> 48);
+        return r;
+    }
+}
+
 // Scans and converts one number that must fill [p, end) completely.
-ParseResult Parse(const char* p, const char* end, bool emptyExponentIsZero)
+Outcome Parse(const char* p, const char* end, bool emptyExponentIsZero)
 {
     bool negative = false;
     if (p != end && (*p == '+' || *p == '-')) {
@@ -128,25 +222,29 @@ ParseResult Parse(const char* p, const char* end, bool emptyExponentIsZero)
         ++p;
     }
 
-    DigitAccumulator acc;
-    bool mantissa = false;
+    // Up to 19 digits the whole number fits 64 bits; most tokens end here with at most
+    // 2^40, which every step of the gathering holds exactly.
+    const char* mantissaStart = p;
+    uint64_t whole = 0;
     while (p != end && IsDigit(*p)) {
-        acc.Push(static_cast<unsigned>(*p - '0'));
+        whole = whole * 10 + static_cast<unsigned>(*p - '0');
         ++p;
-        mantissa = true;
     }
     int fractionDigits = 0;
-    if (p != end && *p == '.') {
+    bool point = p != end && *p == '.';
+    if (point) {
         ++p;
-        mantissa = true;
+        const char* fractionStart = p;
         while (p != end && IsDigit(*p)) {
-            acc.Push(static_cast<unsigned>(*p - '0'));
+            whole = whole * 10 + static_cast<unsigned>(*p - '0');
             ++p;
-            ++fractionDigits;
         }
+        fractionDigits = static_cast<int>(p - fractionStart);
     }
-    if (!mantissa)
-        return { Real {}, ParseError::Syntax };
+    const char* mantissaEnd = p;
+    long digitCount = mantissaEnd - mantissaStart - point;
+    if (digitCount == 0 && !point)
+        return Failed(ParseError::Syntax);
 
     int exponent = 0;
     bool exponentInRange = true;
@@ -164,36 +262,38 @@ ParseResult Parse(const char* p, const char* end, bool emptyExponentIsZero)
             for (int h; p != end && (h = HexValue(*p)) >= 0; ++p, ++count)
                 value = value > ExponentLimit ? value : value * 16 + h;
             if (count == 0)
-                return { Real {}, ParseError::Syntax };
+                return Failed(ParseError::Syntax);
         } else {
             for (; p != end && IsDigit(*p); ++p, ++count)
                 value = value > ExponentLimit ? value : value * 10 + (*p - '0');
             if (count == 0 && !emptyExponentIsZero)
-                return { Real {}, ParseError::Syntax };
+                return Failed(ParseError::Syntax);
         }
         exponentInRange = value <= ExponentLimit;
         exponent = negativeExponent ? -value : value;
     }
     if (p != end)
-        return { Real {}, ParseError::Syntax };
+        return Failed(ParseError::Syntax);
     if (!exponentInRange)
-        return { Real {}, ParseError::ExponentRange };
-    if (acc.Overflow)
-        return { Real {}, ParseError::OutOfRange };
+        return Failed(ParseError::ExponentRange);
 
-    int n = exponent - fractionDigits;
     uint64_t mag;
     int shift;
-    if (acc.IsBig) {
-        mag = acc.Big.Mant;
-        shift = acc.Big.Exp - bits::ScaleOffset;
-    } else {
-        mag = acc.Small;
+    if (digitCount <= 19 && whole <= bits::MantissaLimit) {
+        mag = whole;
         shift = 0;
+    } else {
+        DigitAccumulator acc = GatherDigits(mantissaStart, mantissaEnd);
+        if (acc.Overflow)
+            return Failed(ParseError::OutOfRange);
+        mag = acc.Mant;
+        shift = acc.Shift;
     }
+
+    int n = exponent - fractionDigits;
     if (n < -DeepScale) {
         if (mag != 0) {
-            Rounded r = DivPower(mag, shift, Table[DeepScale / 4]);
+            Rounded r = DivPower(mag, shift, DeepScale);
             if (r.Exp < 1) {
                 mag = 0;
             } else {
@@ -204,14 +304,16 @@ ParseResult Parse(const char* p, const char* end, bool emptyExponentIsZero)
         n += DeepScale;
     }
     if (n < -ScaleLimit || n > ScaleLimit)
-        return { Real {}, ParseError::OutOfRange };
+        return Failed(ParseError::OutOfRange);
     if (mag == 0)
-        return {};
-    Rounded r = n >= 0 ? MulPower(mag, shift, Powers[n]) : DivPower(mag, shift, Powers[-n]);
-    RealResult result = bits::Finish(negative, r);
-    if (!result.Ok())
-        return { Real {}, ParseError::OutOfRange };
-    return { result.Value };
+        return 0;
+    Rounded r = n >= 0 ? MulPower(mag, shift, Powers[n]) : DivPower(mag, shift, -n);
+    if (r.Exp < 1)
+        return 0;  // below the smallest Real
+    if (r.Exp > 255)
+        return Failed(ParseError::OutOfRange);
+    return static_cast<uint64_t>(r.Exp) | (r.Mant & (bits::HiddenBit - 1)) << 8
+        | static_cast<uint64_t>(negative) << 47;
 }
 
 }  // namespace
@@ -220,7 +322,7 @@ ParseResult ParseToken(std::string_view token)
 {
     if (token.size() > TokenLimit)
         token = token.substr(0, TokenLimit);
-    return Parse(token.data(), token.data() + token.size(), false);
+    return ToResult(Parse(token.data(), token.data() + token.size(), false));
 }
 
 ParseResult ParseRatioText(std::string_view text)
@@ -231,7 +333,7 @@ ParseResult ParseRatioText(std::string_view text)
     size_t start = text.find_first_not_of(' ');
     if (start == std::string_view::npos)
         start = text.size();
-    return Parse(text.data() + start, text.data() + text.size(), true);
+    return ToResult(Parse(text.data() + start, text.data() + text.size(), true));
 }
 
 const std::array<Real, 10>& PowerOfTenTable()
@@ -253,7 +355,7 @@ RealResult ScaleByPowerOfTen(Real x, int n)
     if (u.Exp == 0)
         return {};
     int shift = u.Exp - bits::ScaleOffset;
-    Rounded r = n >= 0 ? MulPower(u.Mant, shift, Powers[n]) : DivPower(u.Mant, shift, Powers[-n]);
+    Rounded r = n >= 0 ? MulPower(u.Mant, shift, Powers[n]) : DivPower(u.Mant, shift, -n);
     return bits::Finish(u.Neg, r);
 }
 

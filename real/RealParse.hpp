@@ -20,7 +20,8 @@ enum class ParseError : uint8_t {
     OutOfRange,     // the digits or the scaled value exceed the Real's range
 };
 
-struct [[nodiscard]] ParseResult {
+// Eight bytes, so that a result travels in one register.
+struct [[nodiscard]] alignas(8) ParseResult {
     Real Value;
     ParseError Error = ParseError::None;
     constexpr bool Ok() const { return Error == ParseError::None; }
