@@ -7,6 +7,6 @@ int main(int argc, char** argv)
     if (const auto code = app::RunCommandLineTool(argc, argv))
         return *code;
     platform::StartPlatform(argc, argv);
-    app::PlotApplication application("Plotrax", app::ParseCommandLine(argc, argv).Files);
+    app::PlotApplication application("Plotrax", app::PlotApplication::FilesFromCommandLine(argc, argv));
     return application.Run();
 }

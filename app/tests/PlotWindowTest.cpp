@@ -328,3 +328,27 @@ TEST_F(PlotWindowTest, FilesNamedAtStartAndFilesDroppedOpenInOrderWithoutTheFile
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PlotApplicationCommandLine, NamesEveryArgumentAfterTheProgramAsAFileInOrder)
+{
+    const struct {
+        std::vector<std::string> Arguments;
+        std::vector<std::string> Files;
+    } cases[] = {
+        { { "plotrax" }, {} },
+        { { "plotrax", "a.txt", "dir/b.txt" }, { "a.txt", "dir/b.txt" } },
+        { { "plotrax", "--", "-dash.txt", "--" }, { "-dash.txt", "--" } },
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> arguments = c.Arguments;
+        std::vector<char*> argv;
+        for (std::string& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        EXPECT_EQ(PlotApplication::FilesFromCommandLine(int(arguments.size()), argv.data()), c.Files);
+    }
+}
+
+}  // namespace
