@@ -1,16 +1,176 @@
 #include "data/DataFileLoader.hpp"
 
-// Placeholder until the reader lands: nothing is read.
+#include "data/DataFile.hpp"
+#include "data/ShowError.hpp"
+#include "platform/Window.hpp"
+
+#include <cstring>
+#include <memory>
+#include <new>
+#include <utility>
+
 namespace data {
 
-void LoadDataFile(PlotRecord&, data::Points&) {}
+namespace {
+
+constexpr std::size_t ShownTokenChars = 32;
+
+bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// prefix + path + suffix, the path shortened in its middle ("/home/ann/.../run3.txt")
+// when the whole would pass MessageLimit. Cuts fall between UTF-8 characters.
+std::string WithPath(std::string_view prefix, std::string_view path, std::string_view suffix)
+{
+    std::string text(prefix);
+    const std::size_t fixed = prefix.size() + suffix.size();
+    const std::size_t room = fixed + 20 < MessageLimit ? MessageLimit - fixed : 20;
+    if (path.size() <= room) {
+        text += path;
+    } else {
+        constexpr std::string_view dots = "...";
+        std::size_t head = (room - dots.size()) / 2;
+        std::size_t tail = path.size() - (room - dots.size() - head);
+        while (head > 0 && IsContinuationByte(path[head]))
+            --head;
+        while (tail < path.size() && IsContinuationByte(path[tail]))
+            ++tail;
+        text += path.substr(0, head);
+        text += dots;
+        text += path.substr(tail);
+    }
+    text += suffix;
+    return text;
+}
+
+std::string PointsKept(std::size_t count, std::string_view when)
+{
+    if (count == 0)
+        return " No points were loaded from it.";
+    if (count == 1)
+        return " The 1 point " + std::string(when) + " was loaded.";
+    return " The " + std::to_string(count) + " points " + std::string(when) + " were loaded.";
+}
+
+std::string_view TokenFault(real::ParseError error)
+{
+    switch (error) {
+    case real::ParseError::ExponentRange:
+        return " has an exponent outside -63 to 63.";
+    case real::ParseError::OutOfRange:
+        return " is out of the range of numbers: it, and its digits read as one whole number, must stay below "
+               "about 1.7E+38.";
+    case real::ParseError::Syntax:
+    case real::ParseError::None:
+        break;
+    }
+    return " is not a number.";
+}
+
+std::string AxesNamed(PadOutcome outcome, AxisPadding which)
+{
+    const bool x = outcome.X == which;
+    const bool y = outcome.Y == which;
+    return x && y ? "X and Y axes" : x ? "X axis" : "Y axis";
+}
+
+}  // namespace
+
+std::string ShownToken(std::string_view token, std::uint64_t lengthInFile)
+{
+    static constexpr char Hex[] = "0123456789ABCDEF";
+    std::string shown;
+    std::size_t used = 0;
+    for (; used < token.size(); ++used) {
+        const auto c = static_cast<unsigned char>(token[used]);
+        const bool printable = c > 32 && c < 127;
+        if (shown.size() + (printable ? 1 : 4) > ShownTokenChars)
+            break;
+        if (printable) {
+            shown += char(c);
+        } else {
+            shown += "\\x";
+            shown += Hex[c >> 4];
+            shown += Hex[c & 15];
+        }
+    }
+    if (used < token.size() || lengthInFile > token.size())
+        shown += "...";
+    return shown;
+}
+
+std::string ReadProblemMessage(std::string_view path, const ReadOutcome& outcome, std::size_t pointsKept)
+{
+    switch (outcome.Problem) {
+    case ReadProblem::BadToken:
+        return WithPath("Line " + std::to_string(outcome.Line) + " of file ", path,
+                        ": \"" + ShownToken(outcome.Token, outcome.TokenLength) + "\"" +
+                            std::string(TokenFault(outcome.TokenError)) +
+                            PointsKept(pointsKept, "before it"));
+    case ReadProblem::ReadFailed:
+        return WithPath("Reading file ", path, " failed: " + std::string(std::strerror(outcome.SystemError)) + "." +
+                                                 PointsKept(pointsKept, "read so far"));
+    case ReadProblem::OutOfMemory:
+        return WithPath("Not enough memory to read all of file ", path, "." + PointsKept(pointsKept, "read so far"));
+    case ReadProblem::None:
+        break;
+    }
+    return {};
+}
+
+std::string PaddingMessage(std::string_view path, PadOutcome outcome)
+{
+    if (outcome.Ok())
+        return {};
+    if (outcome.X == AxisPadding::TooWide || outcome.Y == AxisPadding::TooWide)
+        return WithPath("The values loaded with file ", path,
+                        " span more than the range of numbers (about 1.7E+38) on the " +
+                            AxesNamed(outcome, AxisPadding::TooWide) +
+                            ": it is shown without a margin and its points cannot be spread out along it.");
+    return WithPath("With file ", path,
+                    " the " + AxesNamed(outcome, AxisPadding::NoRoom) +
+                        " would reach beyond the range of numbers (about 1.7E+38): it is shown without a margin.");
+}
+
+void LoadDataFile(PlotRecord& record, data::Points& points)
+{
+    const std::string& path = record.FilePathBuffer;
+    const DataFileResult read = ReadDataFile(path, points);
+    if (!read.Opened) {
+        ShowError(record.Window, "File " + path + " not found");
+        return;
+    }
+    if (read.Outcome.Problem != ReadProblem::None)
+        ShowError(record.Window, ReadProblemMessage(path, read.Outcome, points.size()));
+
+    bool firstPointPending = true;
+    for (const DataPoint& point : points)
+        WidenWorldBounds(record.WorldBounds, point, record.DataLoaded, firstPointPending);
+    const PadOutcome padding = PadWorldBounds(record.WorldBounds);
+    platform::InvalidateRect(record.Window, nullptr, true);
+    record.DataLoaded = true;
+    if (!padding.Ok())
+        ShowError(record.Window, PaddingMessage(path, padding));
+}
 
 void OpenDataSet(PlotRecord& record, bool accepted)
 {
+    static constexpr std::string_view Full =
+        "There are already 16380 data sets, the most there can be: no further one is added.";
+    if (record.DataSets.Count() >= DataSets::MaxEntries) {
+        ShowError(record.Window, Full);
+        return;
+    }
     data::Points points;
     if (accepted)
         LoadDataFile(record, points);
-    (void)record.DataSets.Append(std::make_unique<DataSet>(std::move(points), "RED", "BOTH", record.FilePathBuffer));
+    try {
+        auto set = std::make_unique<DataSet>(std::move(points), "RED", "BOTH", record.FilePathBuffer);
+        if (!record.DataSets.Append(std::move(set)))
+            ShowError(record.Window, Full);
+    } catch (const std::bad_alloc&) {
+        ShowError(record.Window, WithPath("Not enough memory for a new data set: file ", record.FilePathBuffer,
+                                          " was not added."));
+    }
 }
 
 }  // namespace data

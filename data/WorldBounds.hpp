@@ -4,6 +4,7 @@
 #include "real/Real.hpp"
 
 #include <cstdint>
+#include <span>
 
 namespace data {
 
@@ -24,6 +25,9 @@ void ResetWorldBounds(WorldBounds& bounds);
 // bounds; every other point only widens them, by strict comparisons. Clears
 // firstPointPending.
 void WidenWorldBounds(WorldBounds& bounds, const DataPoint& point, bool dataLoaded, bool& firstPointPending);
+
+// WidenWorldBounds for every point of one file, first to last, with one FirstPointPending.
+void WidenWorldBounds(WorldBounds& bounds, std::span<const DataPoint> points, bool dataLoaded);
 
 // How one axis came out of PadWorldBounds.
 enum class AxisPadding : uint8_t {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 using data::AxisPadding;
@@ -49,6 +51,51 @@ TEST(WorldBounds, WidensByStrictComparisonsOnEachBoundAlone)
     data::WidenWorldBounds(bounds, { R(0), R(4) }, true, pending);
     data::WidenWorldBounds(bounds, { R(2), R(-2) }, true, pending);
     EXPECT_EQ(bounds, (data::WorldBounds { R(-3), R(2), R(4), R(-2) }));
+}
+
+// Values across the whole range, both signs, neighbours in one binade among them.
+std::vector<Real> OrderSamples()
+{
+    std::vector<Real> values = { Real(), Real::Smallest(), Real::Largest(), R(1), R(2), R(3), R(1'000'000'007),
+                                 Real::NearestRatio(3, 2), Real::NearestRatio(1, 10), Real::NearestRatio(1, 3),
+                                 Real::FromParts(false, 129, (uint64_t(1) << 39) + 1) };
+    const std::size_t positives = values.size();
+    for (std::size_t i = 1; i < positives; ++i)
+        values.push_back(-values[i]);
+    return values;
+}
+
+TEST(WorldBounds, WidensByTheOrderOfReals)
+{
+    const std::vector<Real> values = OrderSamples();
+    for (const Real& bound : values) {
+        for (const Real& value : values) {
+            data::WorldBounds bounds { bound, bound, bound, bound };
+            bool pending = false;
+            data::WidenWorldBounds(bounds, { value, value }, true, pending);
+            const Real low = value < bound ? value : bound;
+            const Real high = value > bound ? value : bound;
+            EXPECT_EQ(bounds, (data::WorldBounds { low, high, high, low }))
+                << bound.ToDouble() << " widened by " << value.ToDouble();
+        }
+    }
+}
+
+TEST(WorldBounds, WideningByAListEqualsWideningPointByPoint)
+{
+    const std::vector<Real> values = OrderSamples();
+    data::Points points;
+    for (std::size_t i = 0; i < values.size(); ++i)
+        points.push_back({ values[(i * 7) % values.size()], values[(i * 5 + 3) % values.size()] });
+    for (bool dataLoaded : { false, true }) {
+        data::WorldBounds byPoint { R(-1), R(1), R(1), R(-1) };
+        data::WorldBounds byList = byPoint;
+        bool pending = true;
+        for (const data::DataPoint& point : points)
+            data::WidenWorldBounds(byPoint, point, dataLoaded, pending);
+        data::WidenWorldBounds(byList, points, dataLoaded);
+        EXPECT_EQ(byList, byPoint) << dataLoaded;
+    }
 }
 
 TEST(WorldBounds, PadsATenthOfTheRangeOnEachSide)
