@@ -9,11 +9,14 @@
 #include "plot/DrawGraph.hpp"
 #include "resources/PlotraxResources.hpp"
 
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <string_view>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace app {
@@ -138,8 +141,27 @@ private:
     std::FILE* Capture = nullptr;
 };
 
+// Without XDG_RUNTIME_DIR the window system's toolkit falls back to a private folder under
+// /tmp and says so on standard error; an export that succeeds prints nothing, so the tool
+// sets up that same folder itself.
+void ProvideRuntimeFolder()
+{
+    if (std::getenv("XDG_RUNTIME_DIR") != nullptr)
+        return;
+    std::string folder = "/tmp/runtime-" + std::to_string(::getuid());
+    struct stat info {};
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        return;
+    if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid())
+        return;
+    if ((info.st_mode & 0777) != 0700 && ::chmod(folder.c_str(), 0700) != 0)
+        return;
+    ::setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+}
+
 int Export(const CommandLine& line, char* programName)
 {
+    ProvideRuntimeFolder();
     static int qtArgc = 1;
     static char* qtArgv[] = { programName, nullptr };
     platform::StartPlatform(qtArgc, qtArgv);

@@ -14,6 +14,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -134,7 +135,7 @@ TEST_F(ExportTest, WritesAOnePagePdf)
     std::string bytes = ReadText(pdf);
     EXPECT_EQ(bytes.substr(0, 5), "%PDF-");
     EXPECT_NE(bytes.find("%%EOF"), std::string::npos);
-    EXPECT_NE(bytes.find("/MediaBox [0 0 350 300]"), std::string::npos) << "one point per device unit";
+    EXPECT_TRUE(std::regex_search(bytes, std::regex(R"(/MediaBox \[0 0 350(\.0*)? 300(\.0*)?\])"))) << "one point per device unit";
 }
 
 struct SvgText {
