@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# Runs Plotrax in a private X server and checks that the window keeps its aspect ratio:
+# while "Resize to aspect ratio" is off, a new width leaves the height alone; switched on
+# through the Options menu, the window becomes square at once (the default bounds and
+# ratio 1 to 1 with the X axis as base), and a later change of width sets the height to
+# match. Exits 77 (skipped) when xvfb-run or xdotool is missing.
+#
+#   aspect_e2e.sh PLOTRAX
+set -u
+
+program=${1:?usage: aspect_e2e.sh PLOTRAX}
+skip=77
+for tool in xvfb-run xdotool; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "SKIPPED: $tool is not installed (xvfb, xauth, xdotool)"
+    exit $skip
+  fi
+done
+
+if [ -z "${PLOTRAX_ASPECT_INSIDE:-}" ]; then
+  PLOTRAX_ASPECT_INSIDE=1 exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$program"
+fi
+
+# --- inside the X server ------------------------------------------------------------
+
+unset QT_QPA_PLATFORM
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+"$program" &
+pid=$!
+stop() { kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; }
+
+window=$(timeout 15 xdotool search --sync --onlyvisible --name '^Plotrax$' | head -n 1)
+if [ -z "$window" ]; then
+  echo "FAIL: no window titled Plotrax"
+  stop
+  exit 1
+fi
+
+size() { xdotool getwindowgeometry "$window" | sed -n 's/^ *Geometry: *//p'; }
+
+# Waits up to two seconds for the window to reach the size, then tells what it has.
+expect_size() {
+  local want=$1 what=$2 got=""
+  for _ in $(seq 20); do
+    got=$(size)
+    [ "$got" = "$want" ] && { echo "ok: $what: $got"; return; }
+    sleep 0.1
+  done
+  fail "$what: expected $want, got $got"
+}
+
+sleep 0.5
+expect_size 350x350 "start"
+
+xdotool windowsize "$window" 400 350
+expect_size 400x350 "resizing off, wider"
+
+# "&Options" then "&Resize to aspect ratio", by their mnemonics.
+xdotool windowfocus --sync "$window" 2>/dev/null || true
+sleep 0.2
+xdotool key alt+o
+sleep 0.3
+xdotool key r
+expect_size 400x400 "resizing switched on"
+
+xdotool windowsize "$window" 500 400
+expect_size 500x500 "resizing on, wider"
+
+xdotool windowsize "$window" 300 500
+expect_size 300x300 "resizing on, narrower"
+
+# Alt+X ends the program with exit code 0.
+xdotool windowfocus --sync "$window" 2>/dev/null || true
+xdotool key alt+x
+for _ in $(seq 30); do
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+if kill -0 "$pid" 2>/dev/null; then
+  fail "Alt+X did not end the program"
+  stop
+else
+  wait "$pid"
+  code=$?
+  [ "$code" -eq 0 ] || fail "exit code $code"
+fi
+
+[ "$failures" -eq 0 ] && echo "PASSED" || exit 1
