@@ -96,10 +96,17 @@ inline Rounded DivPower(uint64_t mag, int shift, int m)
     uint64_t nn = mag << lead;
     int scale = shift - lead - 103 - (p.Exp - bits::ScaleOffset);
     U128 a = U128 { nn } * Reciprocals[m];
-    int len = bits::BitLength(a);
-    U128 top = a + (U128 { 1 } << 64) - 1;
-    if (((a ^ top) >> (len - Real::MantissaBits - 1)) == 0)
-        return bits::RoundMag(a, scale);
+    // a lies in (2^126, 2^128): every bit that decides lies in its upper half, and adding
+    // 2^64 - 1 adds 1 to that half exactly when the lower half is not 0.
+    uint64_t hi = static_cast<uint64_t>(a >> 64);
+    uint64_t lo = static_cast<uint64_t>(a);
+    int len = 64 - __builtin_clzll(hi);
+    int r = len - Real::MantissaBits;
+    if ((((hi + (lo != 0)) ^ hi) >> (r - 1)) == 0) {
+        uint64_t q = (hi >> r) + ((hi >> (r - 1)) & 1);
+        int carry = static_cast<int>(q >> Real::MantissaBits);
+        return { q >> carry, scale + 64 + r + carry + bits::ScaleOffset };
+    }
     return DivideExactly(nn, scale, p.Mant);
 }
 
@@ -109,6 +116,8 @@ struct DigitAccumulator {
     uint64_t Mant = 0;
     int Shift = 0;
     bool Overflow = false;
+
+    DigitAccumulator() = default;
 
     // Starts from an exact integer of at most 2^40.
     explicit DigitAccumulator(uint64_t exact)
@@ -168,24 +177,115 @@ inline int HexValue(char c)
     return -1;
 }
 
-// The mantissa digits of [p, end) (digits and at most one point), gathered step by step.
-DigitAccumulator GatherDigits(const char* p, const char* end)
+// The mantissa digits, those of [intBegin, intEnd) and then those of [fracBegin, fracEnd),
+// gathered step by step.
+DigitAccumulator GatherDigits(const char* intBegin, const char* intEnd, const char* fracBegin,
+                              const char* fracEnd)
 {
     uint64_t exact = 0;
-    for (; p != end; ++p) {
-        if (*p == '.')
-            continue;
-        uint64_t next = exact * 10 + static_cast<unsigned>(*p - '0');
-        if (next > bits::MantissaLimit)
-            break;
-        exact = next;  // every step exact: the integer stays within 40 bits
+    DigitAccumulator acc;
+    bool rounding = false;
+    auto feed = [&](const char* p, const char* end) {
+        for (; p != end; ++p) {
+            unsigned digit = static_cast<unsigned>(*p - '0');
+            if (!rounding) {
+                uint64_t next = exact * 10 + digit;
+                if (next <= bits::MantissaLimit) {
+                    exact = next;  // every step exact: the integer stays within 40 bits
+                    continue;
+                }
+                rounding = true;
+                acc = DigitAccumulator(exact);
+            }
+            acc.Push(digit);
+        }
+    };
+    feed(intBegin, intEnd);
+    feed(fracBegin, fracEnd);
+    return rounding ? acc : DigitAccumulator(exact);
+}
+
+constexpr std::array<uint64_t, 20> MakeDecimalPowers()
+{
+    std::array<uint64_t, 20> t {};
+    uint64_t p = 1;
+    for (uint64_t& e : t) {
+        e = p;
+        p *= 10;
     }
-    DigitAccumulator acc(exact);
-    for (; p != end; ++p) {
-        if (*p != '.')
-            acc.Push(static_cast<unsigned>(*p - '0'));
+    return t;
+}
+
+constexpr std::array<uint64_t, 20> DecimalPowers = MakeDecimalPowers();
+
+// The same gathering for a mantissa of at most 19 digits whose value, whole, lies above
+// 2^40: the exact steps end with the prefix of 13 digits when it is at most 2^40, with that
+// of 12 otherwise, and the digits behind it go through the rounding steps.
+DigitAccumulator GatherWhole(uint64_t whole)
+{
+    int bits = 64 - __builtin_clzll(whole);
+    int guess = (bits * 1233) >> 12;  // 1233 / 4096 just above log10(2)
+    int count = guess + (whole >= DecimalPowers[static_cast<size_t>(guess)] ? 1 : 0);  // 13..19
+    int rest = count - 13;
+    uint64_t prefix = whole / DecimalPowers[static_cast<size_t>(rest)];
+    if (prefix > bits::MantissaLimit) {
+        prefix /= 10;
+        ++rest;
     }
+    uint64_t tail = whole - prefix * DecimalPowers[static_cast<size_t>(rest)];
+    std::array<unsigned, 7> digits {};
+    for (int i = rest - 1; i >= 0; --i) {
+        digits[static_cast<size_t>(i)] = static_cast<unsigned>(tail % 10);
+        tail /= 10;
+    }
+    DigitAccumulator acc(prefix);
+    for (int i = 0; i < rest; ++i)
+        acc.Push(digits[static_cast<size_t>(i)]);
     return acc;
+}
+
+// Eight ASCII digits at once, the first in the lowest byte.
+inline uint64_t LoadEight(const char* p)
+{
+    uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    if constexpr (std::endian::native == std::endian::big)
+        v = __builtin_bswap64(v);
+    return v;
+}
+
+inline bool AllDigits(uint64_t v)
+{
+    return (((v + 0x4646464646464646) | (v - 0x3030303030303030)) & 0x8080808080808080) == 0;
+}
+
+// The value of eight digits: pairs, then fours, then all eight, by multiplication.
+inline uint64_t EightDigitValue(uint64_t v)
+{
+    v -= 0x3030303030303030;
+    v = v * 10 + (v >> 8);
+    const uint64_t mask = 0x000000FF000000FF;
+    const uint64_t mul1 = 100 + (uint64_t { 1000000 } << 32);
+    const uint64_t mul2 = 1 + (uint64_t { 10000 } << 32);
+    return (((v & mask) * mul1) + (((v >> 16) & mask) * mul2)) >> 32;
+}
+
+// Reads a run of digits into whole (which wraps past 19 digits; the caller looks at the
+// count first) and returns the end of the run.
+inline const char* ScanDigits(const char* p, const char* end, uint64_t& whole)
+{
+    while (end - p >= 8) {
+        uint64_t v = LoadEight(p);
+        if (!AllDigits(v))
+            break;
+        whole = whole * 100000000 + EightDigitValue(v);
+        p += 8;
+    }
+    while (p != end && IsDigit(*p)) {
+        whole = whole * 10 + static_cast<unsigned>(*p - '0');
+        ++p;
+    }
+    return p;
 }
 
 // The outcome of a conversion as one word, so that it travels in a register: bits 0..47
@@ -224,25 +324,20 @@ Outcome Parse(const char* p, const char* end, bool emptyExponentIsZero)
 
     // Up to 19 digits the whole number fits 64 bits; most tokens end here with at most
     // 2^40, which every step of the gathering holds exactly.
-    const char* mantissaStart = p;
+    const char* intBegin = p;
     uint64_t whole = 0;
-    while (p != end && IsDigit(*p)) {
-        whole = whole * 10 + static_cast<unsigned>(*p - '0');
-        ++p;
-    }
-    int fractionDigits = 0;
+    p = ScanDigits(p, end, whole);
+    const char* intEnd = p;
+    const char* fracBegin = p;
     bool point = p != end && *p == '.';
     if (point) {
         ++p;
-        const char* fractionStart = p;
-        while (p != end && IsDigit(*p)) {
-            whole = whole * 10 + static_cast<unsigned>(*p - '0');
-            ++p;
-        }
-        fractionDigits = static_cast<int>(p - fractionStart);
+        fracBegin = p;
+        p = ScanDigits(p, end, whole);
     }
-    const char* mantissaEnd = p;
-    long digitCount = mantissaEnd - mantissaStart - point;
+    const char* fracEnd = p;
+    int fractionDigits = static_cast<int>(fracEnd - fracBegin);
+    long digitCount = (intEnd - intBegin) + fractionDigits;
     if (digitCount == 0 && !point)
         return Failed(ParseError::Syntax);
 
@@ -283,7 +378,8 @@ Outcome Parse(const char* p, const char* end, bool emptyExponentIsZero)
         mag = whole;
         shift = 0;
     } else {
-        DigitAccumulator acc = GatherDigits(mantissaStart, mantissaEnd);
+        DigitAccumulator acc = digitCount <= 19 ? GatherWhole(whole)
+                                                : GatherDigits(intBegin, intEnd, fracBegin, fracEnd);
         if (acc.Overflow)
             return Failed(ParseError::OutOfRange);
         mag = acc.Mant;
