@@ -7,3 +7,5 @@ target_sources(data PRIVATE
 
 plotrax_add_test(DataFileReaderTest SOURCES tests/DataFileReaderTest.cpp LIBS data)
 plotrax_add_test(WorldBoundsTest SOURCES tests/WorldBoundsTest.cpp LIBS data)
+plotrax_add_test(DataFileLoaderTest SOURCES tests/DataFileLoaderTest.cpp LIBS data platform_record)
+target_compile_definitions(DataFileLoaderTest PRIVATE PLOTRAX_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/tests/fixtures")

@@ -1,0 +1,400 @@
+#include "data/DataFileLoader.hpp"
+
+#include "data/DataFile.hpp"
+
+#include "platform/Window.hpp"
+#include "platform/record/Recorder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace record = platform::record;
+using real::Real;
+
+std::string Fixture(const std::string& name) { return std::string(PLOTRAX_FIXTURES) + "/" + name; }
+
+class NoHandler : public platform::WindowHandler {
+public:
+    void Paint(platform::HDC) override {}
+    platform::LRESULT HandleMessage(platform::HWND w, platform::UINT m, platform::WPARAM wp, platform::LPARAM lp) override
+    {
+        return platform::DefWindowProc(w, m, wp, lp);
+    }
+};
+
+struct Bounds {
+    double XMin, XMax, YMax, YMin;
+};
+
+class DataFileLoader : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // Also called by the table tests before each row: a fresh record and window.
+        record::Reset();
+        Record.DataSets.ReleaseAll();
+        data::ResetWorldBounds(Record.WorldBounds);
+        Record.DataLoaded = false;
+        Record.SelectedIndex = -1;
+        Record.Window = platform::CreateWindow({ "Plotrax", 0, 20, 20, 350, 350 }, Handler);
+        record::ClearCalls();
+    }
+    void TearDown() override
+    {
+        EXPECT_EQ(record::FaultCount(), 0);
+        record::Reset();
+    }
+
+    // Open, after the file dialog gave `path`.
+    void Open(const std::string& path)
+    {
+        Record.FilePathBuffer = path;
+        data::OpenDataSet(Record, true);
+    }
+
+    std::vector<std::string> Messages() const
+    {
+        std::vector<std::string> texts;
+        for (const record::Call& call : record::CallsNamed({ "MessageBox" })) {
+            EXPECT_EQ(call.Texts.at(1), "Error!");
+            EXPECT_EQ(call.Args.at(1), int64_t(platform::MB_ICONEXCLAMATION));
+            texts.push_back(call.Text());
+        }
+        return texts;
+    }
+
+    std::size_t Repaints() const
+    {
+        const int64_t window = record::Id(Record.Window);
+        const std::vector<record::Call> calls = record::CallsNamed({ "InvalidateRect" });
+        for (const record::Call& call : calls)
+            EXPECT_EQ(call.Args, (std::vector<int64_t> { window, 1, 1 }));
+        return calls.size();
+    }
+
+    void ExpectBounds(const Bounds& b) const
+    {
+        const data::WorldBounds& w = Record.WorldBounds;
+        EXPECT_NEAR(w.XMin.ToDouble(), b.XMin, 1e-9);
+        EXPECT_NEAR(w.XMax.ToDouble(), b.XMax, 1e-9);
+        EXPECT_NEAR(w.YMax.ToDouble(), b.YMax, 1e-9);
+        EXPECT_NEAR(w.YMin.ToDouble(), b.YMin, 1e-9);
+    }
+
+    std::vector<std::pair<double, double>> PointsOf(std::size_t position) const
+    {
+        std::vector<std::pair<double, double>> points;
+        for (const data::DataPoint& p : Record.DataSets.At(position).Points)
+            points.emplace_back(p.X.ToDouble(), p.Y.ToDouble());
+        return points;
+    }
+
+    NoHandler Handler;
+    data::PlotRecord Record;
+};
+
+TEST_F(DataFileLoader, BoundsAfterFirstAndSecondLoads)
+{
+    struct Row {
+        std::vector<const char*> Files;
+        Bounds After;
+    };
+    const Row rows[] = {
+        { { "two_lines.txt" }, { 0.8, 3.2, 4.2, 1.8 } },
+        { { "two_lines.txt", "second_inside.txt" }, { 0.56, 3.44, 4.44, 1.56 } },
+        { { "two_lines.txt", "second_wider.txt" }, { -0.12, 10.92, 5.12, -5.92 } },
+        { { "single_pair.txt" }, { 5, 5, 7, 7 } },
+        { { "negative_values.txt" }, { -3.2, -0.8, -1.8, -4.2 } },
+        { { "empty.txt" }, { -0.1, 1.1, 1.1, -0.1 } },
+        // After an empty first file the next file's first point widens, not replaces.
+        { { "empty.txt", "single_pair.txt" }, { -0.61, 5.51, 7.71, -0.81 } },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Files.back());
+        SetUp();
+        for (const char* file : row.Files)
+            Open(Fixture(file));
+        ExpectBounds(row.After);
+        EXPECT_TRUE(Record.DataLoaded);
+        EXPECT_EQ(Repaints(), row.Files.size());
+        EXPECT_TRUE(Messages().empty());
+        ASSERT_EQ(Record.DataSets.Count(), row.Files.size());
+        const data::DataSetAttributes& last = Record.DataSets.At(row.Files.size() - 1).Attributes;
+        EXPECT_EQ(last.FilePath, Fixture(row.Files.back()));
+        EXPECT_EQ(last.ColorName, "RED");
+        EXPECT_EQ(last.StyleName, "BOTH");
+    }
+}
+
+TEST_F(DataFileLoader, ASinglePairGivesExactZeroWidthRanges)
+{
+    Open(Fixture("single_pair.txt"));
+    EXPECT_EQ(Record.WorldBounds, (data::WorldBounds { Real::FromInt(5), Real::FromInt(5), Real::FromInt(7), Real::FromInt(7) }));
+}
+
+TEST_F(DataFileLoader, PointsOfEachFileLayout)
+{
+    using P = std::vector<std::pair<double, double>>;
+    const std::pair<const char*, P> rows[] = {
+        { "two_lines.txt", { { 1, 2 }, { 3, 4 } } },
+        { "crlf_line_endings.txt", { { 1, 2 }, { 3, 4 } } },
+        { "cr_line_endings.txt", { { 1, 2 }, { 3, 4 } } },
+        { "tabs_and_blank_lines.txt", { { 1, 2 }, { 3, 4 } } },
+        { "six_values_one_line.txt", { { 1, 2 }, { 3, 4 }, { 5, 6 } } },
+        { "lone_last_value.txt", { { 1, 2 } } },
+        { "ctrl_z_ends_data.txt", { { 1, 2 } } },
+        { "long_token_rest_dropped.txt", { { 0, 5 } } },
+        { "empty.txt", {} },
+    };
+    for (const auto& [file, points] : rows) {
+        SCOPED_TRACE(file);
+        SetUp();
+        Open(Fixture(file));
+        ASSERT_EQ(Record.DataSets.Count(), 1u);
+        EXPECT_EQ(PointsOf(0), points);
+        EXPECT_TRUE(Messages().empty());
+    }
+}
+
+TEST_F(DataFileLoader, BadFilesGetOneMessageAndKeepThePairsBefore)
+{
+    struct Row {
+        const char* File;
+        std::string Message;  // after "Line N of file <path>: "
+        std::string Line;
+        std::size_t Points;
+    };
+    const Row rows[] = {
+        { "header_line.txt", "\"x\" is not a number. No points were loaded from it.", "1", 0 },
+        { "trailing_text.txt", "\"6abc\" is not a number. The 2 points before it were loaded.", "3", 2 },
+        { "comma_between_values.txt", "\"1,5\" is not a number. No points were loaded from it.", "1", 0 },
+        { "exponent_out_of_range.txt",
+          "\"1e64\" has an exponent outside -63 to 63. The 1 point before it was loaded.", "2", 1 },
+        { "value_out_of_range.txt",
+          "\"1e39\" is out of the range of numbers: it, and its digits read as one whole number, must stay below "
+          "about 1.7E+38. No points were loaded from it.",
+          "1", 0 },
+        { "unprintable_token.txt", "\"\\x7F\\xC3\\xA9\" is not a number. The 1 point before it was loaded.", "2", 1 },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.File);
+        SetUp();
+        Open(Fixture(row.File));
+        EXPECT_EQ(Messages(), (std::vector<std::string> { "Line " + row.Line + " of file " + Fixture(row.File) + ": " +
+                                                          row.Message }));
+        ASSERT_EQ(Record.DataSets.Count(), 1u);
+        EXPECT_EQ(Record.DataSets.At(0).Points.size(), row.Points);
+        // The points kept are loaded like any others.
+        EXPECT_TRUE(Record.DataLoaded);
+        EXPECT_EQ(Repaints(), 1u);
+    }
+}
+
+TEST_F(DataFileLoader, TheKeptPointsSetTheBounds)
+{
+    Open(Fixture("trailing_text.txt"));
+    ExpectBounds({ 0.8, 3.2, 4.2, 1.8 });
+}
+
+TEST_F(DataFileLoader, AFileThatCannotBeOpenedChangesNothingButTheList)
+{
+    const std::string rows[] = { Fixture("no_such_file.txt"), PLOTRAX_FIXTURES, "" };
+    for (const std::string& path : rows) {
+        SCOPED_TRACE(path);
+        SetUp();
+        Open(Fixture("two_lines.txt"));
+        const data::WorldBounds before = Record.WorldBounds;
+        record::ClearCalls();
+        Open(path);
+        EXPECT_EQ(Messages(), (std::vector<std::string> { "File " + path + " not found" }));
+        EXPECT_EQ(Repaints(), 0u);
+        EXPECT_EQ(Record.WorldBounds, before);
+        ASSERT_EQ(Record.DataSets.Count(), 2u);
+        EXPECT_TRUE(Record.DataSets.At(1).Points.empty());
+        EXPECT_EQ(Record.DataSets.At(1).Attributes.FilePath, path);
+    }
+}
+
+TEST_F(DataFileLoader, AMissingFirstFileLeavesDataLoadedFalse)
+{
+    Open(Fixture("no_such_file.txt"));
+    EXPECT_FALSE(Record.DataLoaded);
+    EXPECT_EQ(Record.WorldBounds, data::WorldBounds {});
+}
+
+TEST_F(DataFileLoader, CancelAppendsAnEmptyDataSetAndNothingElse)
+{
+    Open(Fixture("two_lines.txt"));
+    const data::WorldBounds before = Record.WorldBounds;
+    record::ClearCalls();
+    Record.FilePathBuffer = "*.*";
+    data::OpenDataSet(Record, false);
+    EXPECT_TRUE(record::Calls().empty());
+    EXPECT_EQ(Record.WorldBounds, before);
+    ASSERT_EQ(Record.DataSets.Count(), 2u);
+    EXPECT_TRUE(Record.DataSets.At(1).Points.empty());
+    EXPECT_EQ(Record.DataSets.At(1).Attributes.FilePath, "*.*");
+}
+
+TEST_F(DataFileLoader, LoadingLeavesTheSelectionAlone)
+{
+    Open(Fixture("two_lines.txt"));
+    Open(Fixture("single_pair.txt"));
+    Record.SelectedIndex = 0;
+    Open(Fixture("second_wider.txt"));
+    EXPECT_EQ(Record.SelectedIndex, 0);
+    EXPECT_EQ(Record.DataSets.Count(), 3u);
+}
+
+TEST_F(DataFileLoader, BoundsThatWouldLeaveTheRangeKeepTheirPointsAndSaySo)
+{
+    struct Row {
+        const char* File;
+        std::string Message;
+        Bounds After;
+    };
+    const Row rows[] = {
+        { "span_beyond_range.txt",
+          "The values loaded with file " + Fixture("span_beyond_range.txt") +
+              " span more than the range of numbers (about 1.7E+38) on the X axis: it is shown without a margin "
+              "and its points cannot be spread out along it.",
+          { -1.7e38, 1.7e38, 1.1, -0.1 } },
+        { "margin_beyond_range.txt",
+          "With file " + Fixture("margin_beyond_range.txt") +
+              " the X axis would reach beyond the range of numbers (about 1.7E+38): it is shown without a margin.",
+          { -1.6e38, 0, 1.1, -0.1 } },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.File);
+        SetUp();
+        Open(Fixture(row.File));
+        EXPECT_EQ(Messages(), std::vector<std::string> { row.Message });
+        const data::WorldBounds& w = Record.WorldBounds;
+        EXPECT_NEAR(w.XMin.ToDouble(), row.After.XMin, 1e26);
+        EXPECT_NEAR(w.XMax.ToDouble(), row.After.XMax, 1e26);
+        EXPECT_NEAR(w.YMax.ToDouble(), row.After.YMax, 1e-9);
+        EXPECT_NEAR(w.YMin.ToDouble(), row.After.YMin, 1e-9);
+        EXPECT_EQ(Record.DataSets.At(0).Points.size(), 2u);
+        EXPECT_TRUE(Record.DataLoaded);
+    }
+}
+
+// A folder of its own for files made by a test.
+class TempFolder {
+public:
+    TempFolder()
+    {
+        std::string pattern = (fs::temp_directory_path() / "plotrax-loader-XXXXXX").string();
+        EXPECT_NE(::mkdtemp(pattern.data()), nullptr);
+        Path = pattern;
+    }
+    ~TempFolder() { fs::remove_all(Path); }
+    std::string Write(const std::string& name, const std::string& bytes) const
+    {
+        const fs::path file = Path / name;
+        fs::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary) << bytes;
+        return file.string();
+    }
+    fs::path Path;
+};
+
+TEST_F(DataFileLoader, ThePathIsUsedWholeAndInItsCase)
+{
+    const TempFolder folder;
+    folder.Write("data.txt", "1 1\n");  // what a lower-cased path would open instead
+    const std::string path = folder.Write(std::string(60, 'D') + "/Plotrax Loader Test/Data.TXT", "1 2\n3 4\n");
+    ASSERT_GT(path.size(), 79u);
+    Open(path);
+    EXPECT_TRUE(Messages().empty());
+    EXPECT_EQ(PointsOf(0), (std::vector<std::pair<double, double>> { { 1, 2 }, { 3, 4 } }));
+    EXPECT_EQ(Record.DataSets.At(0).Attributes.FilePath, path);
+}
+
+TEST_F(DataFileLoader, LoadsEveryPointOfALongFile)
+{
+    const TempFolder folder;
+    std::string bytes;
+    constexpr int count = 40000;  // beyond one read block and beyond the old 16380 ceiling
+    for (int i = 0; i < count; ++i)
+        bytes += std::to_string(i) + " " + std::to_string(-i) + "\n";
+    ASSERT_GT(bytes.size(), data::DataFileBlockBytes / 4);
+    Open(folder.Write("long.txt", bytes));
+    ASSERT_EQ(Record.DataSets.Count(), 1u);
+    const data::Points& points = Record.DataSets.At(0).Points;
+    ASSERT_EQ(points.size(), std::size_t(count));
+    EXPECT_EQ(points.back(), (data::DataPoint { Real::FromInt(count - 1), Real::FromInt(1 - count) }));
+    EXPECT_LE(points.capacity() * sizeof(data::DataPoint), points.size() * 16);
+    EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(DataFileLoader, AReadErrorNamesTheSystemsReason)
+{
+    // Opening works; reading at offset 0 of the own address space fails with EIO.
+    Open("/proc/self/mem");
+    EXPECT_EQ(Messages(), (std::vector<std::string> { "Reading file /proc/self/mem failed: " +
+                                                      std::string(std::strerror(EIO)) +
+                                                      ". No points were loaded from it." }));
+    EXPECT_TRUE(Record.DataLoaded);
+    EXPECT_EQ(Repaints(), 1u);
+}
+
+TEST_F(DataFileLoader, AFullListGetsAMessageAndNothingIsRead)
+{
+    for (std::size_t i = 0; i < data::DataSets::MaxEntries; ++i)
+        ASSERT_TRUE(Record.DataSets.Append(std::make_unique<data::DataSet>(data::Points {}, "RED", "BOTH", "*.*")));
+    for (bool accepted : { true, false }) {
+        record::ClearCalls();
+        Record.FilePathBuffer = Fixture("two_lines.txt");
+        data::OpenDataSet(Record, accepted);
+        EXPECT_EQ(Messages(), (std::vector<std::string> {
+                                  "There are already 16380 data sets, the most there can be: no further one is added." }));
+        EXPECT_EQ(Repaints(), 0u);
+        EXPECT_EQ(Record.DataSets.Count(), data::DataSets::MaxEntries);
+        EXPECT_FALSE(Record.DataLoaded);
+        EXPECT_EQ(Record.WorldBounds, data::WorldBounds {});
+    }
+}
+
+TEST(DataFileMessages, ALongPathIsShortenedInItsMiddleSoTheReasonShows)
+{
+    const std::string path = "/home/ann/" + std::string(300, 'd') + "/run3.txt";
+    data::ReadOutcome outcome;
+    outcome.Problem = data::ReadProblem::BadToken;
+    outcome.TokenError = real::ParseError::Syntax;
+    outcome.Line = 12;
+    outcome.Token = "abc";
+    outcome.TokenLength = 3;
+    const std::string text = data::ReadProblemMessage(path, outcome, 11);
+    EXPECT_LE(text.size(), data::MessageLimit);
+    EXPECT_EQ(text.rfind("Line 12 of file /home/ann/ddd", 0), 0u) << text;
+    EXPECT_NE(text.find("ddd...ddd"), std::string::npos) << text;
+    const std::string end = "ddd/run3.txt: \"abc\" is not a number. The 11 points before it were loaded.";
+    EXPECT_EQ(text.substr(text.size() - end.size()), end) << text;
+}
+
+TEST(DataFileMessages, TokensShowUnprintableBytesAndAreCut)
+{
+    const std::pair<std::string, std::string> rows[] = {
+        { "12abc", "12abc" },
+        { "\x7f\xff", "\\x7F\\xFF" },
+        { std::string(40, 'a'), std::string(32, 'a') + "..." },
+        { std::string(30, 'a') + "\xc3\xa9", std::string(30, 'a') + "..." },
+    };
+    for (const auto& [token, shown] : rows)
+        EXPECT_EQ(data::ShownToken(token, token.size()), shown);
+    EXPECT_EQ(data::ShownToken("1234", 100), "1234...");
+}
+
+}  // namespace
