@@ -18,6 +18,7 @@ struct GdiObject {
     int Width = 1;
     COLORREF Color = 0;
     bool Stock = false;  // a device context's own default pen: never deleted
+    int SelectedIn = 0;  // how many live device contexts have this pen selected
 };
 
 // A QPainter on any paint device (a window, an image, a printer page, an SVG or PDF file)
@@ -44,11 +45,20 @@ struct DeviceContext {
     // print job finish them here. The result is DeleteDC's.
     virtual bool Close() { return End(); }
 
+    // Puts the selected pen on the painter if text drawing or a new selection left
+    // another one there.
+    void ApplyPen();
+    // Draws the pending polyline on a pixel device exactly as line after line would.
+    void DrawPixelExactLine();
+
     GdiObject StockPen { PS_SOLID, 1, 0, true };
     GdiObject* SelectedPen = &StockPen;
     QPoint Position;       // the current position of MoveTo / LineTo
     QPolygon PendingLine;  // LineTo points not yet drawn, starting at a MoveTo point
     QPainter Painter;
+    bool PenApplied = false;  // the painter holds SelectedPen's QPen
+    bool PixelExact = false;  // drawing into pixels (an image, a window), not a vector file
+    QPolygon ReversedStarts;  // scratch for DrawPixelExactLine
 };
 
 }  // namespace platform
