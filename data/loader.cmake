@@ -9,3 +9,4 @@ plotrax_add_test(DataFileReaderTest SOURCES tests/DataFileReaderTest.cpp LIBS da
 plotrax_add_test(WorldBoundsTest SOURCES tests/WorldBoundsTest.cpp LIBS data)
 plotrax_add_test(DataFileLoaderTest SOURCES tests/DataFileLoaderTest.cpp LIBS data platform_record)
 target_compile_definitions(DataFileLoaderTest PRIVATE PLOTRAX_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/tests/fixtures")
+target_compile_definitions(DataFileLoaderTest PRIVATE PLOTRAX_EXAMPLES="${PROJECT_SOURCE_DIR}/examples")

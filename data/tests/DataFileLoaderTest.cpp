@@ -350,6 +350,18 @@ TEST_F(DataFileLoader, AReadErrorNamesTheSystemsReason)
     EXPECT_EQ(Repaints(), 1u);
 }
 
+TEST_F(DataFileLoader, TheExampleFilesLoadWhole)
+{
+    const std::pair<const char*, std::size_t> rows[] = {
+        { "smooth_curve.txt", 81 }, { "noisy_measurement.txt", 60 }, { "zigzag.txt", 24 } };
+    for (const auto& [file, points] : rows)
+        Open(std::string(PLOTRAX_EXAMPLES) + "/" + file);
+    EXPECT_TRUE(Messages().empty());
+    ASSERT_EQ(Record.DataSets.Count(), 3u);
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(Record.DataSets.At(i).Points.size(), rows[i].second) << rows[i].first;
+}
+
 TEST_F(DataFileLoader, AFullListGetsAMessageAndNothingIsRead)
 {
     for (std::size_t i = 0; i < data::DataSets::MaxEntries; ++i)
