@@ -1,0 +1,94 @@
+// Loading when memory runs out. This program replaces the global allocation functions so
+// that, while a test arms it, every request above a limit fails as it would on a machine
+// without enough memory.
+#include "data/DataFileLoader.hpp"
+
+#include "data/DataFile.hpp"
+#include "platform/Window.hpp"
+#include "platform/record/Recorder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <new>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+std::size_t FailAbove = 0;  // 0: every request is served
+
+void* Allocate(std::size_t size)
+{
+    if (FailAbove != 0 && size > FailAbove)
+        return nullptr;
+    return std::malloc(size == 0 ? 1 : size);
+}
+
+}  // namespace
+
+void* operator new(std::size_t size)
+{
+    if (void* p = Allocate(size))
+        return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+namespace record = platform::record;
+
+class NoHandler : public platform::WindowHandler {
+public:
+    void Paint(platform::HDC) override {}
+    platform::LRESULT HandleMessage(platform::HWND w, platform::UINT m, platform::WPARAM wp, platform::LPARAM lp) override
+    {
+        return platform::DefWindowProc(w, m, wp, lp);
+    }
+};
+
+TEST(DataFileMemory, RunningOutKeepsThePointsReadSoFarAndSaysSo)
+{
+    const std::filesystem::path path = std::filesystem::temp_directory_path() / ("plotrax-memory-test-" + std::to_string(::getpid()) + ".txt");
+    {
+        std::ofstream file(path, std::ios::binary);
+        for (int i = 0; i < 200000; ++i)
+            file << i << ' ' << (i % 7) << '\n';
+    }
+    record::Reset();
+    NoHandler handler;
+    data::PlotRecord plot;
+    plot.Window = platform::CreateWindow({ "Plotrax", 0, 20, 20, 350, 350 }, handler);
+    plot.FilePathBuffer = path.string();
+    record::ClearCalls();
+
+    // The read block fits; a point list of more than 65536 points does not.
+    FailAbove = data::DataFileBlockBytes + 1024;
+    data::OpenDataSet(plot, true);
+    FailAbove = 0;
+    std::filesystem::remove(path);
+
+    const auto boxes = record::CallsNamed({ "MessageBox" });
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].Text(), "Not enough memory to read all of file " + path.string() +
+                                   ". The 65536 points read so far were loaded.");
+    ASSERT_EQ(plot.DataSets.Count(), 1u);
+    const data::Points& points = plot.DataSets.At(0).Points;
+    ASSERT_EQ(points.size(), 65536u);
+    EXPECT_EQ(points.back(), (data::DataPoint { real::Real::FromInt(65535), real::Real::FromInt(65535 % 7) }));
+    EXPECT_TRUE(plot.DataLoaded);
+    EXPECT_NEAR(plot.WorldBounds.XMax.ToDouble(), 65535 * 1.1, 1e-3);
+    EXPECT_EQ(record::CallsNamed({ "InvalidateRect" }).size(), 1u);
+    record::Reset();
+}
+
+}  // namespace
