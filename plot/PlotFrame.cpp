@@ -39,11 +39,10 @@ Step Product(Step d, real::Real scale)
 }
 
 // edge + p (add) or edge - p, rounded to a device coordinate and clamped.
-int Place(int edge, Step p, bool add)
+int Place(real::Real e, Step p, bool add)
 {
     int beyond = add ? p.Beyond : -p.Beyond;
     if (beyond == 0) {
-        real::Real e = real::Real::FromInt(edge);
         real::RealResult r = add ? real::Add(e, p.Value) : real::Sub(e, p.Value);
         if (!r.Ok()) {
             beyond = add ? Sign(p.Value) : -Sign(p.Value);
@@ -109,6 +108,8 @@ void PlotFrame::ComputeScales()
     const data::WorldBounds& b = Window.WorldBounds;
     AxisScale(FrameRect.right - FrameRect.left, b.XMin, b.XMax, XScale, XMapping);
     AxisScale(FrameRect.bottom - FrameRect.top, b.YMin, b.YMax, YScale, YMapping);
+    LeftEdge = real::Real::FromInt(FrameRect.left);
+    BottomEdge = real::Real::FromInt(FrameRect.bottom);
 }
 
 int PlotFrame::MapX(real::Real x) const
@@ -116,9 +117,9 @@ int PlotFrame::MapX(real::Real x) const
     const real::Real& min = Window.WorldBounds.XMin;
     switch (XMapping) {
     case AxisMapping::Scaled:
-        return Place(FrameRect.left, Product(Difference(x, min), XScale), true);
+        return Place(LeftEdge, Product(Difference(x, min), XScale), true);
     case AxisMapping::Halved:
-        return Place(FrameRect.left, Product(Difference(Half(x), Half(min)), XScale), true);
+        return Place(LeftEdge, Product(Difference(Half(x), Half(min)), XScale), true);
     case AxisMapping::Middle:
         break;
     }
@@ -130,9 +131,9 @@ int PlotFrame::MapY(real::Real y) const
     const real::Real& min = Window.WorldBounds.YMin;
     switch (YMapping) {
     case AxisMapping::Scaled:
-        return Place(FrameRect.bottom, Product(Difference(y, min), YScale), false);
+        return Place(BottomEdge, Product(Difference(y, min), YScale), false);
     case AxisMapping::Halved:
-        return Place(FrameRect.bottom, Product(Difference(Half(y), Half(min)), YScale), false);
+        return Place(BottomEdge, Product(Difference(Half(y), Half(min)), YScale), false);
     case AxisMapping::Middle:
         break;
     }

@@ -47,6 +47,8 @@ struct PlotFrame {
     AxisMapping XMapping = AxisMapping::Scaled;
     AxisMapping YMapping = AxisMapping::Scaled;
     platform::HPEN Pen = nullptr;  // the grid pen, then each data set's pen in turn
+    real::Real LeftEdge;           // FrameRect.left and .bottom as Reals, set with the scales
+    real::Real BottomEdge;
 
     // Half the width and height of a point marker: nearest(0.01 x the area's width and
     // height), device units.
