@@ -127,37 +127,52 @@ struct DigitAccumulator {
         Shift = r.Exp - bits::ScaleOffset;
     }
 
-    void Push(unsigned digit)
+    // acc := acc * 10, rounded. acc * 10 has 43 or 44 bits: keep 40, rounding on the first
+    // dropped bit. Branch-free, as each way is as likely as the other.
+    void TimesTen()
     {
-        if (Overflow)
-            return;
-        // acc * 10 has 43 or 44 bits: keep 40, rounding on the first dropped bit. Branch-free,
-        // as each way is as likely as the other.
         uint64_t t = Mant * 10;
         int r = 3 + static_cast<int>(t >> 43);
         uint64_t q = (t >> r) + ((t >> (r - 1)) & 1);
         int carry = static_cast<int>(q >> Real::MantissaBits);
-        q >>= carry;
-        int s = Shift + r + carry;  // at least 0: acc was at least 2^37 when the rounding began
-        if (s + bits::ScaleOffset > 255) {
-            Overflow = true;
+        Mant = q >> carry;
+        Shift += r + carry;  // at least 0: acc was at least 2^37 when the rounding began
+        Overflow = Shift + bits::ScaleOffset > 255;
+    }
+
+    // Once the last place of acc is 2^2 or more, acc * 10 has its last place at 2^5 or
+    // more, and a digit (at most 9) lies below half of it: the digits no longer matter,
+    // only how many there are.
+    bool DigitsMatter() const { return Shift < 2; }
+
+    void Push(unsigned digit)
+    {
+        if (Overflow)
             return;
-        }
+        TimesTen();
+        if (Overflow)
+            return;
         // + digit: at place 2^s the digit adds digit >> s units and rounds half away from zero
-        // on the rest, that is on its bit s - 1. From s = 5 on the digit (at most 9) is below
-        // half a place and changes nothing.
+        // on the rest, that is on its bit s - 1.
+        int s = Shift;
         int place = s < 8 ? s : 8;
-        uint64_t sum = q + (digit >> place) + ((uint64_t { digit } << 1 >> place) & 1);
+        uint64_t sum = Mant + (digit >> place) + ((uint64_t { digit } << 1 >> place) & 1);
         if (sum < bits::MantissaLimit) {
             Mant = sum;
-            Shift = s;
             return;
         }
         // The sum reaches the next power of two: round the exact value afresh.
-        Rounded b = bits::RoundMag((U128 { q } << s) + digit, 0);
+        Rounded b = bits::RoundMag((U128 { Mant } << s) + digit, 0);
         Mant = b.Mant;
         Shift = b.Exp - bits::ScaleOffset;
         Overflow = b.Exp > 255;
+    }
+
+    // Pushes count digits that no longer matter (DigitsMatter() is false).
+    void PushUnseen(long count)
+    {
+        for (; count > 0 && !Overflow; --count)
+            TimesTen();
     }
 };
 
@@ -185,6 +200,7 @@ DigitAccumulator GatherDigits(const char* intBegin, const char* intEnd, const ch
     uint64_t exact = 0;
     DigitAccumulator acc;
     bool rounding = false;
+    long unseen = 0;
     auto feed = [&](const char* p, const char* end) {
         for (; p != end; ++p) {
             unsigned digit = static_cast<unsigned>(*p - '0');
@@ -197,12 +213,19 @@ DigitAccumulator GatherDigits(const char* intBegin, const char* intEnd, const ch
                 rounding = true;
                 acc = DigitAccumulator(exact);
             }
+            if (!acc.DigitsMatter()) {
+                unseen += end - p;
+                return;
+            }
             acc.Push(digit);
         }
     };
     feed(intBegin, intEnd);
     feed(fracBegin, fracEnd);
-    return rounding ? acc : DigitAccumulator(exact);
+    if (!rounding)
+        return DigitAccumulator(exact);
+    acc.PushUnseen(unseen);
+    return acc;
 }
 
 constexpr std::array<uint64_t, 20> MakeDecimalPowers()
@@ -218,6 +241,37 @@ constexpr std::array<uint64_t, 20> MakeDecimalPowers()
 
 constexpr std::array<uint64_t, 20> DecimalPowers = MakeDecimalPowers();
 
+// floor(2^(64 + k) / 10^r) with k = floor(log2(10^r)), so that it fits 64 bits; r = 1..6.
+struct Reciprocal {
+    uint64_t Factor = 0;
+    int Shift = 0;
+};
+
+constexpr std::array<Reciprocal, 7> MakeDecimalReciprocals()
+{
+    std::array<Reciprocal, 7> t {};
+    for (size_t r = 1; r < t.size(); ++r) {
+        uint64_t d = DecimalPowers[r];
+        int k = 63 - __builtin_clzll(d);
+        t[r] = { static_cast<uint64_t>((U128 { 1 } << (64 + k)) / d), k };
+    }
+    return t;
+}
+
+constexpr std::array<Reciprocal, 7> DecimalReciprocals = MakeDecimalReciprocals();
+
+// floor(x / 10^r), r = 0..6, by multiplication. The product estimate is at most one below
+// the quotient (the factor is cut by less than 1 and x < 2^64), so one check corrects it.
+inline uint64_t DivideByPowerOfTen(uint64_t x, int r)
+{
+    if (r == 0)
+        return x;
+    const Reciprocal& rc = DecimalReciprocals[static_cast<size_t>(r)];
+    uint64_t q = static_cast<uint64_t>((U128 { x } * rc.Factor) >> 64) >> rc.Shift;
+    uint64_t d = DecimalPowers[static_cast<size_t>(r)];
+    return (q + 1) * d <= x ? q + 1 : q;
+}
+
 // The same gathering for a mantissa of at most 19 digits whose value, whole, lies above
 // 2^40: the exact steps end with the prefix of 13 digits when it is at most 2^40, with that
 // of 12 otherwise, and the digits behind it go through the rounding steps.
@@ -227,20 +281,19 @@ DigitAccumulator GatherWhole(uint64_t whole)
     int guess = (bits * 1233) >> 12;  // 1233 / 4096 just above log10(2)
     int count = guess + (whole >= DecimalPowers[static_cast<size_t>(guess)] ? 1 : 0);  // 13..19
     int rest = count - 13;
-    uint64_t prefix = whole / DecimalPowers[static_cast<size_t>(rest)];
+    uint64_t prefix = DivideByPowerOfTen(whole, rest);
     if (prefix > bits::MantissaLimit) {
         prefix /= 10;
         ++rest;
     }
     uint64_t tail = whole - prefix * DecimalPowers[static_cast<size_t>(rest)];
-    std::array<unsigned, 7> digits {};
-    for (int i = rest - 1; i >= 0; --i) {
-        digits[static_cast<size_t>(i)] = static_cast<unsigned>(tail % 10);
-        tail /= 10;
-    }
     DigitAccumulator acc(prefix);
-    for (int i = 0; i < rest; ++i)
-        acc.Push(digits[static_cast<size_t>(i)]);
+    for (; rest > 0 && acc.DigitsMatter(); --rest) {
+        uint64_t digit = DivideByPowerOfTen(tail, rest - 1);
+        tail -= digit * DecimalPowers[static_cast<size_t>(rest - 1)];
+        acc.Push(static_cast<unsigned>(digit));
+    }
+    acc.PushUnseen(rest);
     return acc;
 }
 
@@ -271,10 +324,12 @@ inline uint64_t EightDigitValue(uint64_t v)
 }
 
 // Reads a run of digits into whole (which wraps past 19 digits; the caller looks at the
-// count first) and returns the end of the run.
+// count first) and returns the end of the run. Eight at a time pays only where long runs
+// are usual, in fractions; integer parts are mostly short.
+template <bool EightAtATime>
 inline const char* ScanDigits(const char* p, const char* end, uint64_t& whole)
 {
-    while (end - p >= 8) {
+    while (EightAtATime && end - p >= 8) {
         uint64_t v = LoadEight(p);
         if (!AllDigits(v))
             break;
@@ -326,14 +381,14 @@ Outcome Parse(const char* p, const char* end, bool emptyExponentIsZero)
     // 2^40, which every step of the gathering holds exactly.
     const char* intBegin = p;
     uint64_t whole = 0;
-    p = ScanDigits(p, end, whole);
+    p = ScanDigits<false>(p, end, whole);
     const char* intEnd = p;
     const char* fracBegin = p;
     bool point = p != end && *p == '.';
     if (point) {
         ++p;
         fracBegin = p;
-        p = ScanDigits(p, end, whole);
+        p = ScanDigits<true>(p, end, whole);
     }
     const char* fracEnd = p;
     int fractionDigits = static_cast<int>(fracEnd - fracBegin);
@@ -403,7 +458,14 @@ Outcome Parse(const char* p, const char* end, bool emptyExponentIsZero)
         return Failed(ParseError::OutOfRange);
     if (mag == 0)
         return 0;
-    Rounded r = n >= 0 ? MulPower(mag, shift, Powers[n]) : DivPower(mag, shift, -n);
+    Rounded r;
+    if (n == 0 && shift == 0) {
+        // A whole number of at most 2^40 times 10^0 = 1: exact, only normalised.
+        int l = __builtin_clzll(mag) - (64 - Real::MantissaBits);
+        r = l >= 0 ? Rounded { mag << l, bits::ScaleOffset - l } : bits::RoundMag(mag, 0);
+    } else {
+        r = n >= 0 ? MulPower(mag, shift, Powers[n]) : DivPower(mag, shift, -n);
+    }
     if (r.Exp < 1)
         return 0;  // below the smallest Real
     if (r.Exp > 255)
