@@ -22,9 +22,11 @@ constexpr const char* PrinterDriver = "CUPS";
 
 // A printer page at 300 dots per inch, so one device unit is 1/300 inch and the origin the
 // top-left corner of the printable area. STARTDOC begins painting, NEWFRAME ends a page,
-// ENDDOC ends painting, which hands the document to the print queue. A page is only begun
-// when something is ended after it: the last NEWFRAME of a document adds no blank page.
-// Released without ENDDOC, the document is abandoned.
+// ENDDOC ends painting, which hands the document to the print queue. The page after a
+// NEWFRAME is begun only when another NEWFRAME ends it, so the last NEWFRAME of a document
+// adds no blank page. Drawing calls do not begin it: what is drawn between two NEWFRAMEs
+// still lands on the page before (the program prints one page per document). Released
+// without ENDDOC, the document is abandoned.
 struct PrinterContext final : DeviceContext {
     explicit PrinterContext(const QPrinterInfo& info)
         : Printer(std::make_unique<QPrinter>(info, QPrinter::HighResolution))
@@ -72,7 +74,7 @@ struct PrinterContext final : DeviceContext {
             return -1;
         }
         Flush();
-        // A page ended before this one without a page of its own yet: give it one now.
+        // The page the previous NEWFRAME left pending: begin it, to end it now.
         if (PageEnded && !Printer->newPage()) {
             return -1;
         }
