@@ -71,7 +71,8 @@ DataFileResult ReadDataFile(const std::string& path, data::Points& points)
         return result;
     struct stat status {};
     const bool known = ::fstat(file.Get(), &status) == 0;
-    if (known && S_ISDIR(status.st_mode))
+    // A folder holds no data, and a device such as /dev/zero could feed separators forever.
+    if (known && (S_ISDIR(status.st_mode) || S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode)))
         return result;
     result.Opened = true;
 

@@ -8,7 +8,7 @@
 namespace data {
 
 struct DataFileResult {
-    bool Opened = false;  // false: missing, no access, a folder, or not a valid path
+    bool Opened = false;  // false: missing, no access, a folder or device, or not a valid path
     ReadOutcome Outcome;  // meaningful when Opened
 };
 

@@ -209,7 +209,7 @@ TEST_F(DataFileLoader, TheKeptPointsSetTheBounds)
 
 TEST_F(DataFileLoader, AFileThatCannotBeOpenedChangesNothingButTheList)
 {
-    const std::string rows[] = { Fixture("no_such_file.txt"), PLOTRAX_FIXTURES, "" };
+    const std::string rows[] = { Fixture("no_such_file.txt"), PLOTRAX_FIXTURES, "/dev/zero", "" };
     for (const std::string& path : rows) {
         SCOPED_TRACE(path);
         SetUp();
