@@ -73,22 +73,14 @@ constexpr std::array<uint64_t, ScaleLimit + 1> MakeReciprocals()
 
 constexpr std::array<uint64_t, ScaleLimit + 1> Reciprocals = MakeReciprocals();
 
-// nn * 2^(scale + 103) / pMant by division. The cut quotient of nn * 2^39 / pMant: its
-// upper half stays below pMant, and it keeps at least 62 bits, more than the 41 that the
-// rounding looks at.
-[[gnu::noinline]] Rounded DivideExactly(uint64_t nn, int scale, uint64_t pMant)
-{
-    U128 q = (U128 { nn } << 39) / pMant;
-    return bits::RoundMag(q, scale + 64);
-}
-
 // mag * 2^shift divided by 10^m (m >= 1) as ScaleByPowerOfTen builds it, rounded; mag
 // nonzero, below 2^64.
 //
 // With nn the magnitude moved up to bit 63, the exact quotient Q = nn * 2^103 / P has 127 or
-// 128 bits, and only floor(Q / 2^(len - 41)) decides the rounding. nn times the reciprocal
-// gives A with A <= Q < A + 2^64; when A and A + 2^64 - 1 agree in those leading bits, A
-// rounds exactly as Q does. Otherwise (about once in two million) the division decides.
+// 128 bits, and only V = floor(Q / 2^(len - 41)), its first 41 bits, decides the rounding.
+// nn times the reciprocal gives A with A <= Q < A + 2^64, so V is A's leading bits or one
+// more. When adding 2^64 - 1 to A leaves those bits alone, they are V; otherwise (quotients
+// that come out exact or nearly, like 125 / 10) one exact comparison of integers decides.
 inline Rounded DivPower(uint64_t mag, int shift, int m)
 {
     const Rounded& p = Powers[m];
@@ -96,18 +88,22 @@ inline Rounded DivPower(uint64_t mag, int shift, int m)
     uint64_t nn = mag << lead;
     int scale = shift - lead - 103 - (p.Exp - bits::ScaleOffset);
     U128 a = U128 { nn } * Reciprocals[m];
-    // a lies in (2^126, 2^128): every bit that decides lies in its upper half, and adding
-    // 2^64 - 1 adds 1 to that half exactly when the lower half is not 0.
+    // a lies in (2^126, 2^128): the deciding bits lie in its upper half, and adding 2^64 - 1
+    // adds 1 to that half exactly when the lower half is not 0.
     uint64_t hi = static_cast<uint64_t>(a >> 64);
     uint64_t lo = static_cast<uint64_t>(a);
     int len = 64 - __builtin_clzll(hi);
-    int r = len - Real::MantissaBits;
-    if ((((hi + (lo != 0)) ^ hi) >> (r - 1)) == 0) {
-        uint64_t q = (hi >> r) + ((hi >> (r - 1)) & 1);
-        int carry = static_cast<int>(q >> Real::MantissaBits);
-        return { q >> carry, scale + 64 + r + carry + bits::ScaleOffset };
+    int r = len - Real::MantissaBits;  // 23 or 24
+    uint64_t v = hi >> (r - 1);
+    if ((((hi + (lo != 0)) ^ hi) >> (r - 1)) != 0) {
+        // V = v + 1 exactly when Q >= (v + 1) * 2^(64 + r - 1), that is when
+        // nn * 2^(40 - r) >= (v + 1) * P: both sides below 2^82.
+        if ((U128 { nn } << (40 - r)) >= U128 { v + 1 } * p.Mant)
+            ++v;
     }
-    return DivideExactly(nn, scale, p.Mant);
+    uint64_t q = (v >> 1) + (v & 1);
+    int carry = static_cast<int>(q >> Real::MantissaBits);
+    return { q >> carry, scale + 64 + r + carry + bits::ScaleOffset };
 }
 
 // The accumulator of the mantissa digits, acc := acc * 10 + digit with every step rounded,

@@ -318,7 +318,14 @@ TEST(RealParse, MatchesTheStepByStepConversionBitForBit)
     // Boundaries of the exact integer accumulator.
     for (const char* token : { "1099511627775", "1099511627776", "1099511627777", "10995116277761",
                                "109951162777.61", "99999999999999999999", "0.00000000000000000000001",
-                               "123456789012345678901234567890.5e-63" }) {
+                               "123456789012345678901234567890.5e-63",
+                               // quotients that come out exact or nearly: 6563214.5, 38995.7551875
+                               "65632145e-1", "389957551875e-4", "1020936130250e-3", "425861100e-2",
+                               "12.5", "0.25", "-3.75", "1099511627776e-1",
+                               // quotients a hair above a halfway point
+                               "989843325131e-36", "318467507071e-11", "1003512364491e-21",
+                               "102453314509e-33", "390821200245e-12", "636197442916e-12",
+                               "212660087342e-27", "996000490605e-28" }) {
         ParseResult got = ParseToken(token);
         std::optional<Real> want = StepConvert(token);
         ASSERT_TRUE(want.has_value()) << token;
