@@ -365,7 +365,8 @@ ParseResult ToResult(Outcome w)
 }
 
 // Scans and converts one number that must fill [p, end) completely.
-Outcome Parse(const char* p, const char* end, bool emptyExponentIsZero)
+template <bool EmptyExponentIsZero>
+[[gnu::always_inline]] inline Outcome Parse(const char* p, const char* end)
 {
     bool negative = false;
     if (p != end && (*p == '+' || *p == '-')) {
@@ -412,7 +413,7 @@ Outcome Parse(const char* p, const char* end, bool emptyExponentIsZero)
         } else {
             for (; p != end && IsDigit(*p); ++p, ++count)
                 value = value > ExponentLimit ? value : value * 10 + (*p - '0');
-            if (count == 0 && !emptyExponentIsZero)
+            if (count == 0 && !EmptyExponentIsZero)
                 return Failed(ParseError::Syntax);
         }
         exponentInRange = value <= ExponentLimit;
@@ -476,7 +477,7 @@ ParseResult ParseToken(std::string_view token)
 {
     if (token.size() > TokenLimit)
         token = token.substr(0, TokenLimit);
-    return ToResult(Parse(token.data(), token.data() + token.size(), false));
+    return ToResult(Parse<false>(token.data(), token.data() + token.size()));
 }
 
 ParseResult ParseRatioText(std::string_view text)
@@ -487,7 +488,7 @@ ParseResult ParseRatioText(std::string_view text)
     size_t start = text.find_first_not_of(' ');
     if (start == std::string_view::npos)
         start = text.size();
-    return ToResult(Parse(text.data() + start, text.data() + text.size(), true));
+    return ToResult(Parse<true>(text.data() + start, text.data() + text.size()));
 }
 
 const std::array<Real, 10>& PowerOfTenTable()
