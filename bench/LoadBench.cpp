@@ -199,9 +199,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
+        // One time per benchmark: the single run's, or the mean of repetitions.
         for (const Run& run : runs)
-            if (!run.error_occurred)
-                Times[run.benchmark_name()] = run.GetAdjustedRealTime();
+            if (!run.error_occurred && (run.aggregate_name.empty() || run.aggregate_name == "mean"))
+                Times[run.run_name.function_name] = run.GetAdjustedRealTime();
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> Times;

@@ -14,12 +14,17 @@ namespace {
 // The order of Reals as one signed integer, read from the bytes (byte 0 the exponent above
 // the 39 fraction bits of bytes 1..5, the top bit of byte 5 the sign; 0 is all zero): the
 // same order as Real's own comparison, but cheap enough for every point of a long file.
-int64_t OrderKey(const real::Real& r)
+inline int64_t OrderKey(const real::Real& r)
 {
     const std::array<uint8_t, 6>& b = r.ToBytes();
     uint64_t word = 0;
     if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(&word, b.data(), b.size());
+        // Two loads held in registers: one six-byte copy through memory would stall.
+        uint32_t low = 0;
+        uint16_t high = 0;
+        std::memcpy(&low, b.data(), 4);
+        std::memcpy(&high, b.data() + 4, 2);
+        word = uint64_t(low) | uint64_t(high) << 32;
     } else {
         for (std::size_t i = b.size(); i-- > 0;)
             word = word << 8 | b[i];
