@@ -18,12 +18,12 @@ constexpr std::size_t ShownTokenChars = 32;
 bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
 // prefix + path + suffix, the path shortened in its middle ("/home/ann/.../run3.txt")
-// when the whole would pass MessageLimit. Cuts fall between UTF-8 characters.
+// when the whole would pass ErrorTextLimit. Cuts fall between UTF-8 characters.
 std::string WithPath(std::string_view prefix, std::string_view path, std::string_view suffix)
 {
     std::string text(prefix);
     const std::size_t fixed = prefix.size() + suffix.size();
-    const std::size_t room = fixed + 20 < MessageLimit ? MessageLimit - fixed : 20;
+    const std::size_t room = fixed + 20 < ErrorTextLimit ? ErrorTextLimit - fixed : 20;
     if (path.size() <= room) {
         text += path;
     } else {
@@ -142,9 +142,7 @@ void LoadDataFile(PlotRecord& record, data::Points& points)
     if (read.Outcome.Problem != ReadProblem::None)
         ShowError(record.Window, ReadProblemMessage(path, read.Outcome, points.size()));
 
-    bool firstPointPending = true;
-    for (const DataPoint& point : points)
-        WidenWorldBounds(record.WorldBounds, point, record.DataLoaded, firstPointPending);
+    WidenWorldBounds(record.WorldBounds, points, record.DataLoaded);
     const PadOutcome padding = PadWorldBounds(record.WorldBounds);
     platform::InvalidateRect(record.Window, nullptr, true);
     record.DataLoaded = true;

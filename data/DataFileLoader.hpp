@@ -3,6 +3,7 @@
 #include "data/DataFileReader.hpp"
 #include "data/DataSet.hpp"
 #include "data/PlotRecord.hpp"
+#include "data/ShowError.hpp"
 #include "data/WorldBounds.hpp"
 
 #include <cstddef>
@@ -23,9 +24,8 @@ void LoadDataFile(PlotRecord& record, data::Points& points);
 // The caller runs ResizeToAspect afterwards.
 void OpenDataSet(PlotRecord& record, bool accepted);
 
-// The texts the loader shows, each at most MessageLimit characters: a long path is
+// The texts the loader shows, each at most ErrorTextLimit characters: a long path is
 // shortened in its middle so that the rest of the message always shows.
-inline constexpr std::size_t MessageLimit = 255;
 std::string ReadProblemMessage(std::string_view path, const ReadOutcome& outcome, std::size_t pointsKept);
 std::string PaddingMessage(std::string_view path, PadOutcome outcome);
 // A token as the user can read it: unprintable bytes as \xNN, cut after about 32

@@ -389,7 +389,7 @@ TEST(DataFileMessages, ALongPathIsShortenedInItsMiddleSoTheReasonShows)
     outcome.Token = "abc";
     outcome.TokenLength = 3;
     const std::string text = data::ReadProblemMessage(path, outcome, 11);
-    EXPECT_LE(text.size(), data::MessageLimit);
+    EXPECT_LE(text.size(), data::ErrorTextLimit);
     EXPECT_EQ(text.rfind("Line 12 of file /home/ann/ddd", 0), 0u) << text;
     EXPECT_NE(text.find("ddd...ddd"), std::string::npos) << text;
     const std::string end = "ddd/run3.txt: \"abc\" is not a number. The 11 points before it were loaded.";
