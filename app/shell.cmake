@@ -13,3 +13,5 @@ install(TARGETS plotrax RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES plotrax.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 
 plotrax_add_test(PlotWindowTest SOURCES tests/PlotWindowTest.cpp LIBS app platform_record)
+plotrax_add_test(PlotWindowQtTest SOURCES tests/PlotWindowQtTest.cpp LIBS app platform_qt Qt6::Test
+  ENVIRONMENT QT_QPA_PLATFORM=offscreen)
