@@ -11,6 +11,13 @@ namespace real {
 using bits::Rounded;
 using bits::U128;
 
+// Every conversion gives exactly the Real of the step-by-step definition, only by shorter
+// roads: while the gathered digits stay at or below 2^40 every step of the gathering is
+// exact, so the digits are read as one integer; the powers 10^0 to 10^38 are built once, by the
+// same rounded products as ScaleByPowerOfTen; and the one multiplication or division by a
+// power is done on mantissas, the division by a reciprocal that an exact comparison
+// confirms where it could be off.
+
 namespace {
 
 constexpr size_t TokenLimit = 64;   // only the first 64 bytes of a data-file token count
