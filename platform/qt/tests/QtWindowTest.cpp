@@ -1,0 +1,473 @@
+// The Qt main window, its menu and keys, message boxes and the File Open dialog, under the
+// offscreen platform, with a small resource table of the test's own.
+#include "platform/Dialog.hpp"
+#include "platform/Gdi.hpp"
+#include "platform/Resources.hpp"
+#include "platform/Window.hpp"
+#include "platform/qt/QtWindow.hpp"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QImage>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace platform;
+
+constexpr int MenuId = 7;
+constexpr UINT RunCommand = 11;
+constexpr UINT CheckCommand = 12;
+constexpr UINT HelpCommand = 13;
+constexpr UINT QuitCommand = 14;
+constexpr int VK_F8 = 0x77;
+
+// A small red square as the built-in icon.
+std::string IconPng()
+{
+    QImage picture(4, 4, QImage::Format_ARGB32);
+    picture.fill(QColor(255, 0, 0));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    return bytes.toStdString();
+}
+
+const ResourceTable& TestResources()
+{
+    static const std::string png = IconPng();
+    static const ResourceTable table {
+        { { MenuId,
+            { { "&Go", 0, MF_POPUP,
+                  { { "&Run\tF5", RunCommand, 0, {} }, { "", 0, MF_SEPARATOR, {} }, { "&Check me", CheckCommand, 0, {} },
+                      { "&Quit\tAlt+Q", QuitCommand, 0, {} } } },
+                { "&Help", HelpCommand, MF_HELP, {} } } } },
+        { { "Keys", { { VK_F5, false, RunCommand }, { VK_F8, false, CheckCommand }, { 'Q', true, QuitCommand } } } },
+        {},
+        { { 1, "hello" }, { 2, "" } },
+        { { 3, "no-such-icon-file.png", png } },
+    };
+    return table;
+}
+
+struct Delivered {
+    UINT Message;
+    WPARAM WParam;
+    LPARAM LParam;
+};
+
+// Notes every message; WM_CLOSE destroys the window only when CloseAllowed.
+class Probe : public WindowHandler {
+public:
+    void Paint(HDC dc) override
+    {
+        ++Paints;
+        HPEN pen = CreatePen(PS_SOLID, 1, RGB(0, 0, 255));
+        HGDIOBJ previous = SelectObject(dc, pen);
+        Rectangle(dc, 10, 10, 30, 30);
+        SelectObject(dc, previous);
+        DeleteObject(pen);
+    }
+    LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        Messages.push_back({ message, wParam, lParam });
+        if (message == WM_SIZE && OnSize)
+            OnSize();
+        if (message == WM_DROPFILES)
+            Dropped = *reinterpret_cast<const std::vector<std::string>*>(lParam);
+        if (message == WM_COMMAND && wParam == QuitCommand)
+            PostQuitMessage(7);
+        if (message == WM_CLOSE && !CloseAllowed)
+            return 0;
+        return DefWindowProc(window, message, wParam, lParam);
+    }
+
+    std::vector<UINT> Commands() const
+    {
+        std::vector<UINT> commands;
+        for (const Delivered& m : Messages)
+            if (m.Message == WM_COMMAND)
+                commands.push_back(UINT(m.WParam));
+        return commands;
+    }
+    std::vector<Delivered> Of(UINT message) const
+    {
+        std::vector<Delivered> found;
+        for (const Delivered& m : Messages)
+            if (m.Message == message)
+                found.push_back(m);
+        return found;
+    }
+
+    std::vector<Delivered> Messages;
+    std::vector<std::string> Dropped;
+    std::function<void()> OnSize;
+    bool CloseAllowed = true;
+    int Paints = 0;
+};
+
+class QtWindow : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        static int argc = 1;
+        static char name[] = "QtWindowTest";
+        static char* argv[] = { name, nullptr };
+        StartPlatform(argc, argv);
+        RegisterResources(TestResources());
+    }
+
+    void SetUp() override
+    {
+        WindowCreation creation;
+        creation.Title = "Probe";
+        creation.Style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX;
+        creation.X = 20;
+        creation.Y = 20;
+        creation.Width = 350;
+        creation.Height = 350;
+        creation.Menu = LoadMenu(MenuId);
+        creation.IconId = 3;
+        ASSERT_NE(creation.Menu, nullptr);
+        Window = CreateWindow(creation, Handler);
+        ASSERT_NE(Window, nullptr);
+        ShowWindow(Window, SW_SHOWNORMAL);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Widget()));
+    }
+
+    void TearDown() override { DestroyWindow(Window); }
+
+    QMainWindow* Widget() const { return qobject_cast<QMainWindow*>(Window->Widget()); }
+    QMenuBar* Bar() const { return Widget()->menuBar(); }
+
+    // Runs the message loop with the "Keys" table while `steps` plays the user; gives the
+    // loop's exit code.
+    int RunLoop(const std::function<void()>& steps)
+    {
+        QTimer::singleShot(0, [&] {
+            steps();
+            PostQuitMessage(0);
+        });
+        return RunMessageLoop(Window, LoadAccelerators("keys"));
+    }
+
+    // Answers the next modal box or dialog with `answer`.
+    static void WhenModal(const std::function<void(QWidget*)>& answer)
+    {
+        QTimer::singleShot(0, [answer] {
+            QWidget* modal = QApplication::activeModalWidget();
+            ASSERT_NE(modal, nullptr);
+            answer(modal);
+        });
+    }
+
+    Probe Handler;
+    HWND Window = nullptr;
+};
+
+TEST_F(QtWindow, MenuShowsTemplateTextsAndPutsTheHelpItemAtTheRightEnd)
+{
+    const QList<QAction*> bar = Bar()->actions();
+    ASSERT_EQ(bar.size(), 3);
+    EXPECT_EQ(bar[0]->text(), "&Go");
+    EXPECT_TRUE(bar[1]->isSeparator());
+    EXPECT_EQ(bar[2]->text(), "&Help");
+    EXPECT_EQ(bar[2]->menu(), nullptr);
+    std::vector<std::string> items;
+    for (QAction* action : bar[0]->menu()->actions()) {
+        items.push_back(action->isSeparator() ? "-" : action->text().toStdString());
+        EXPECT_TRUE(action->shortcut().isEmpty());  // the label is text only; the key is the table's
+    }
+    EXPECT_EQ(items, (std::vector<std::string> { "&Run\tF5", "-", "&Check me", "&Quit\tAlt+Q" }));
+
+    const QRect go = Bar()->actionGeometry(bar[0]);
+    const QRect help = Bar()->actionGeometry(bar[2]);
+    EXPECT_GT(help.left() - go.right(), help.width());
+    EXPECT_GE(help.right(), Bar()->width() - 12);
+
+    bar[2]->trigger();
+    bar[0]->menu()->actions()[0]->trigger();
+    EXPECT_EQ(Handler.Commands(), (std::vector<UINT> { HelpCommand, RunCommand }));
+}
+
+TEST_F(QtWindow, CheckMenuItemSetsAndReportsTheMarkAndChoosingItKeepsIt)
+{
+    HMENU menu = GetMenu(Window);
+    ASSERT_NE(menu, nullptr);
+    QAction* item = Bar()->actions()[0]->menu()->actions()[2];
+    EXPECT_EQ(GetMenuState(menu, CheckCommand, MF_BYCOMMAND), MF_UNCHECKED);
+    EXPECT_EQ(CheckMenuItem(menu, CheckCommand, MF_BYCOMMAND | MF_CHECKED), MF_UNCHECKED);
+    EXPECT_EQ(GetMenuState(menu, CheckCommand, MF_BYCOMMAND), MF_CHECKED);
+    EXPECT_TRUE(item->isChecked());
+
+    item->trigger();  // a command, not a toggle of its own
+    EXPECT_TRUE(item->isChecked());
+    EXPECT_EQ(GetMenuState(menu, CheckCommand, MF_BYCOMMAND), MF_CHECKED);
+
+    EXPECT_EQ(CheckMenuItem(menu, CheckCommand, MF_BYCOMMAND | MF_UNCHECKED), MF_CHECKED);
+    EXPECT_EQ(GetMenuState(menu, CheckCommand, MF_BYCOMMAND), MF_UNCHECKED);
+    EXPECT_FALSE(item->isChecked());
+    EXPECT_FALSE(item->isCheckable());
+
+    EXPECT_EQ(GetMenuState(menu, 999, MF_BYCOMMAND), MENU_ITEM_NOT_FOUND);
+    EXPECT_EQ(CheckMenuItem(menu, 999, MF_CHECKED), MENU_ITEM_NOT_FOUND);
+}
+
+TEST_F(QtWindow, AcceleratorKeysSendTheirCommandsOnlyInTheLoopAndNotUnderAModalBox)
+{
+    QTest::keyClick(Widget(), Qt::Key_F5);  // no loop runs: no table
+    const int code = RunLoop([&] {
+        QTest::keyClick(Widget(), Qt::Key_F5);
+        QTest::keyClick(Widget(), Qt::Key_F8);
+        QTest::keyClick(Widget(), Qt::Key_Q);  // without Alt: not in the table
+        WhenModal([&](QWidget* box) {
+            QTest::keyClick(Widget(), Qt::Key_F5);
+            QTest::keyClick(box, Qt::Key_F5);
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        MessageBox(Window, "text", "caption", MB_OK);
+        QTest::keyClick(Widget(), Qt::Key_F8);  // the box has gone: the keys work again
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(Handler.Commands(), (std::vector<UINT> { RunCommand, CheckCommand, CheckCommand }));
+}
+
+TEST_F(QtWindow, PostQuitMessageEndsTheLoopWithItsCode)
+{
+    // Alt+Q: the handler posts quit with code 7. The table's name is matched in any case.
+    QTimer::singleShot(0, [&] { QTest::keyClick(Widget(), Qt::Key_Q, Qt::AltModifier); });
+    EXPECT_EQ(RunMessageLoop(Window, LoadAccelerators("KEYS")), 7);
+    EXPECT_EQ(Handler.Commands(), (std::vector<UINT> { QuitCommand }));
+
+    // A loop for a window already destroyed ends at once.
+    PostQuitMessage(3);
+    DestroyWindow(Window);
+    EXPECT_EQ(RunMessageLoop(Window, LoadAccelerators("Keys")), 3);
+}
+
+TEST_F(QtWindow, OuterRectangleClientAreaBelowTheMenuAndNoMaximizeButton)
+{
+    const Qt::WindowFlags flags = Widget()->windowFlags();
+    EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
+    EXPECT_TRUE(flags.testFlag(Qt::WindowMinimizeButtonHint));
+    EXPECT_EQ(Widget()->windowTitle(), "Probe");
+
+    RECT outer;
+    GetWindowRect(Window, outer);
+    EXPECT_EQ(outer, (RECT { 20, 20, 370, 370 }));
+    RECT client;
+    GetClientRect(Window, client);
+    const QSize frame = Widget()->frameGeometry().size() - Widget()->size();
+    EXPECT_EQ(client, (RECT { 0, 0, 350 - frame.width(), 350 - frame.height() - Bar()->height() }));
+    EXPECT_GT(Bar()->height(), 0);
+    EXPECT_EQ(Widget()->centralWidget()->mapTo(Widget(), QPoint(0, 0)), QPoint(0, Bar()->height()));
+}
+
+TEST_F(QtWindow, MoveWindowDeliversWmSizeBeforeItReturns)
+{
+    RECT during {};
+    Handler.OnSize = [&] { GetClientRect(Window, during); };
+    Handler.Messages.clear();
+    ASSERT_TRUE(MoveWindow(Window, 40, 50, 300, 200, true));
+    const std::vector<Delivered> sizes = Handler.Of(WM_SIZE);
+    ASSERT_EQ(sizes.size(), 1u);
+    RECT client;
+    GetClientRect(Window, client);
+    EXPECT_EQ(sizes[0].WParam, SIZE_RESTORED);
+    EXPECT_EQ(LOWORD(sizes[0].LParam), client.right);
+    EXPECT_EQ(HIWORD(sizes[0].LParam), client.bottom);
+    EXPECT_EQ(during, client);  // the client area already has its new size
+    RECT outer;
+    GetWindowRect(Window, outer);
+    EXPECT_EQ(outer, (RECT { 40, 50, 340, 250 }));
+
+    // The same size again is no change: no second WM_SIZE.
+    MoveWindow(Window, 40, 50, 300, 200, true);
+    EXPECT_EQ(Handler.Of(WM_SIZE).size(), 1u);
+}
+
+TEST_F(QtWindow, MinimizingAndRestoringReportTheirKind)
+{
+    Handler.Messages.clear();
+    Widget()->showMinimized();
+    QTest::qWait(10);
+    Widget()->showNormal();
+    QTest::qWait(10);
+    std::vector<WPARAM> kinds;
+    for (const Delivered& m : Handler.Of(WM_SIZE))
+        kinds.push_back(m.WParam);
+    EXPECT_EQ(kinds, (std::vector<WPARAM> { SIZE_MINIMIZED, SIZE_RESTORED }));
+}
+
+TEST_F(QtWindow, SystemCloseAsksTheHandlerAndDestroyDeliversWmDestroy)
+{
+    Handler.CloseAllowed = false;
+    Widget()->close();
+    EXPECT_EQ(Handler.Of(WM_CLOSE).size(), 1u);
+    EXPECT_TRUE(Widget()->isVisible());  // the handler said no
+    EXPECT_TRUE(Handler.Of(WM_DESTROY).empty());
+
+    Handler.CloseAllowed = true;
+    QWidget* widget = Widget();
+    widget->close();
+    EXPECT_EQ(Handler.Of(WM_CLOSE).size(), 2u);
+    EXPECT_EQ(Handler.Of(WM_DESTROY).size(), 1u);
+    EXPECT_FALSE(widget->isVisible());
+    EXPECT_FALSE(DestroyWindow(Window));  // once only
+    EXPECT_EQ(SendMessage(Window, WM_COMMAND, RunCommand, 0), 0);
+    EXPECT_TRUE(Handler.Commands().empty());
+}
+
+TEST_F(QtWindow, PaintErasesToTheWindowColourAndDrawsTheHandlersPicture)
+{
+    QWidget* client = Widget()->centralWidget();
+    const int before = Handler.Paints;
+    const QImage picture = client->grab().toImage();
+    EXPECT_GT(Handler.Paints, before);
+    EXPECT_EQ(picture.pixel(10, 10) | 0xFF000000, qRgb(0, 0, 255));
+    EXPECT_EQ(picture.pixel(20, 20) | 0xFF000000, qRgb(255, 255, 255));
+    EXPECT_EQ(QColor(picture.pixel(40, 40)), client->palette().color(QPalette::Window));
+}
+
+TEST_F(QtWindow, DroppedFilesArriveAsLocalPathsInOrder)
+{
+    QMimeData data;
+    data.setUrls({ QUrl::fromLocalFile("/tmp/b Data.txt"), QUrl("https://example.org/x"), QUrl::fromLocalFile("/tmp/A.TXT") });
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Widget(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Widget(), &drop);
+    EXPECT_EQ(Handler.Dropped, (std::vector<std::string> { "/tmp/b Data.txt", "/tmp/A.TXT" }));
+}
+
+TEST_F(QtWindow, MessageBoxIsAModalWarningWithOneOkOwnedByTheWindow)
+{
+    std::string title, text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    qsizetype buttons = 0;
+    QWidget* owner = nullptr;
+    WhenModal([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr);
+        title = box->windowTitle().toStdString();
+        text = box->text().toStdString();
+        icon = box->icon();
+        buttons = box->buttons().size();
+        owner = box->parentWidget();
+        box->button(QMessageBox::Ok)->click();
+    });
+    EXPECT_EQ(MessageBox(Window, "File <b>x</b> not found", "Error!", MB_OK | MB_ICONEXCLAMATION), IDOK);
+    EXPECT_EQ(title, "Error!");
+    EXPECT_EQ(text, "File <b>x</b> not found");
+    EXPECT_EQ(icon, QMessageBox::Warning);
+    EXPECT_EQ(buttons, 1);
+    EXPECT_EQ(owner, Widget());
+    EXPECT_EQ(QApplication::activeWindow(), Widget());
+}
+
+TEST_F(QtWindow, WindowIconFallsBackOnTheBuiltInPicture)
+{
+    const QImage icon = Widget()->windowIcon().pixmap(4, 4).toImage();
+    ASSERT_FALSE(icon.isNull());
+    EXPECT_EQ(icon.pixel(1, 1) | 0xFF000000, qRgb(255, 0, 0));
+}
+
+class QtFileOpen : public QtWindow {
+protected:
+    void SetUp() override
+    {
+        QtWindow::SetUp();
+        ASSERT_TRUE(Folder.isValid());
+        Saved = QDir::currentPath();
+        QDir::setCurrent(Folder.path());
+    }
+    void TearDown() override
+    {
+        QDir::setCurrent(Saved);
+        QtWindow::TearDown();
+    }
+
+    QTemporaryDir Folder;
+    QString Saved;
+};
+
+TEST_F(QtFileOpen, DialogStartsHereWithAllFilesAndGivesTheWholePathAsChosen)
+{
+    // Mixed case and longer than 79 characters, without a dot.
+    const QString name = QStringLiteral("Measured_Values_From_The_Long_Running_Experiment_Number_Forty_Two_Second_Series_B");
+    ASSERT_GT(name.size(), 79);
+    QFile file(Folder.filePath(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+
+    QString caption, label, start;
+    QStringList filters;
+    WhenModal([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        caption = dialog->windowTitle();
+        label = dialog->labelText(QFileDialog::FileName);
+        start = dialog->directory().absolutePath();
+        filters = dialog->nameFilters();
+        dialog->selectFile(name);
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    std::string path = "*.*";
+    ASSERT_TRUE(GetOpenFileName(Window, path));
+    EXPECT_EQ(caption, "File Open");
+    EXPECT_EQ(label, "File&name:");
+    EXPECT_EQ(start, QDir(Folder.path()).absolutePath());
+    EXPECT_EQ(filters, QStringList { "All files (*)" });
+    EXPECT_EQ(path, QFile::encodeName(QDir(Folder.path()).absoluteFilePath(name)).toStdString());
+}
+
+TEST_F(QtFileOpen, CancelLeavesThePathAlone)
+{
+    WhenModal([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
+    std::string path = "*.*";
+    EXPECT_FALSE(GetOpenFileName(Window, path));
+    EXPECT_EQ(path, "*.*");
+}
+
+TEST(QtStrings, LoadStringCopiesAtMostSizeMinusOneCharacters)
+{
+    RegisterResources(TestResources());
+    char buffer[8];
+    const struct {
+        UINT Id;
+        int Size;
+        int Count;
+        const char* Text;
+    } cases[] = { { 1, 8, 5, "hello" }, { 1, 3, 2, "he" }, { 1, 1, 0, "" }, { 2, 8, 0, "" }, { 99, 8, 0, "" } };
+    for (const auto& c : cases) {
+        std::memset(buffer, 'x', sizeof buffer);
+        EXPECT_EQ(LoadString(c.Id, buffer, c.Size), c.Count) << c.Id << "/" << c.Size;
+        EXPECT_STREQ(buffer, c.Text) << c.Id << "/" << c.Size;
+    }
+    EXPECT_EQ(LoadString(1, buffer, 0), 0);
+}
+
+}  // namespace
