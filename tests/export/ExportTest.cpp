@@ -21,7 +21,7 @@
 
 namespace {
 
-struct Run {
+struct Outcome {
     int ExitCode = -1;
     std::string Out;
     std::string Err;
@@ -47,7 +47,7 @@ class ExportTest : public ::testing::Test {
 protected:
     // Runs `program` with `args` and no display at all: neither X, nor Wayland, nor a Qt
     // platform chosen in the environment.
-    Run Start(const std::string& program, const std::vector<std::string>& args)
+    Outcome Start(const std::string& program, const std::vector<std::string>& args)
     {
         std::string out = Path("stdout.txt"), err = Path("stderr.txt");
         std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " + Quoted(program);
@@ -55,21 +55,21 @@ protected:
             command += " " + Quoted(arg);
         command += " >" + Quoted(out) + " 2>" + Quoted(err);
         int status = std::system(command.c_str());
-        Run run;
+        Outcome run;
         run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         run.Out = ReadText(out);
         run.Err = ReadText(err);
         return run;
     }
 
-    Run Plotrax(const std::vector<std::string>& args) { return Start(PLOTRAX_EXE, args); }
+    Outcome Plotrax(const std::vector<std::string>& args) { return Start(PLOTRAX_EXE, args); }
 
     // The labels the recording backend records for the same files in a 350 x 300 area.
     std::vector<std::string> RecordedLabels(const std::vector<std::string>& files)
     {
         std::vector<std::string> args { "350", "300" };
         args.insert(args.end(), files.begin(), files.end());
-        Run run = Start(RECORDED_LABELS_EXE, args);
+        Outcome run = Start(RECORDED_LABELS_EXE, args);
         EXPECT_EQ(run.ExitCode, 0) << run.Err;
         std::vector<std::string> labels;
         std::istringstream lines(run.Out);
@@ -89,7 +89,7 @@ protected:
 TEST_F(ExportTest, WritesAPngOfTheGraph)
 {
     std::string png = Path("graph.png");
-    Run run = Plotrax({ "--export", png, "--size", "350x300", Fixture("small.txt") });
+    Outcome run = Plotrax({ "--export", png, "--size", "350x300", Fixture("small.txt") });
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
     EXPECT_EQ(run.Out, "");
     EXPECT_EQ(run.Err, "");
@@ -121,7 +121,7 @@ TEST_F(ExportTest, WritesAPngOfTheGraph)
 TEST_F(ExportTest, DrawsIntoEightHundredBySixHundredByDefault)
 {
     std::string png = Path("Graph.PNG");
-    Run run = Plotrax({ "--export", png, Fixture("small.txt") });
+    Outcome run = Plotrax({ "--export", png, Fixture("small.txt") });
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
     EXPECT_EQ(QImage(QString::fromStdString(png)).size(), QSize(800, 600));
 }
@@ -129,7 +129,7 @@ TEST_F(ExportTest, DrawsIntoEightHundredBySixHundredByDefault)
 TEST_F(ExportTest, WritesAOnePagePdf)
 {
     std::string pdf = Path("graph.pdf");
-    Run run = Plotrax({ "--export", pdf, "--size", "350x300", Fixture("small.txt") });
+    Outcome run = Plotrax({ "--export", pdf, "--size", "350x300", Fixture("small.txt") });
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
     EXPECT_EQ(run.Err, "");
     std::string bytes = ReadText(pdf);
@@ -181,7 +181,7 @@ TEST_P(ExportSvg, KeepsTheRecordedLabelsAsTextAndTheLinesAsShapes)
     std::string svg = Path("graph.svg");
     std::vector<std::string> args { "--export", svg, "--size", "350x300" };
     args.insert(args.end(), files.begin(), files.end());
-    Run run = Plotrax(args);
+    Outcome run = Plotrax(args);
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
     EXPECT_EQ(run.Err, "");
 
@@ -192,8 +192,9 @@ TEST_P(ExportSvg, KeepsTheRecordedLabelsAsTextAndTheLinesAsShapes)
     std::vector<std::string> written;
     for (const SvgText& t : texts) {
         written.push_back(t.Text);
-        if (!t.Text.empty() && t.Text.front() == ' ')
+        if (!t.Text.empty() && t.Text.front() == ' ') {
             EXPECT_TRUE(t.Preserved) << "[" << t.Text << "] keeps its leading blank";
+        }
     }
     EXPECT_EQ(written, recorded);
     EXPECT_GT(shapes, 0);
@@ -230,7 +231,7 @@ TEST_F(ExportTest, RefusesBadArguments)
         for (const std::string& arg : row.Args)
             line += arg + " ";
         SCOPED_TRACE(line);
-        Run run = Plotrax(row.Args);
+        Outcome run = Plotrax(row.Args);
         EXPECT_EQ(run.ExitCode, 2);
         EXPECT_NE(run.Err.find(row.Says), std::string::npos) << run.Err;
         EXPECT_FALSE(QFile::exists(QString::fromStdString(out)));
@@ -241,7 +242,7 @@ TEST_F(ExportTest, ReportsAFileThatCannotBeLoaded)
 {
     std::string png = Path("out.png");
     std::string missing = Path("missing.txt");
-    Run run = Plotrax({ "--export", png, Fixture("small.txt"), missing });
+    Outcome run = Plotrax({ "--export", png, Fixture("small.txt"), missing });
     EXPECT_EQ(run.ExitCode, 1);
     EXPECT_NE(run.Err.find("File " + missing + " not found"), std::string::npos) << run.Err;
     EXPECT_NE(run.Err.find("could not load " + missing), std::string::npos) << run.Err;
@@ -251,14 +252,14 @@ TEST_F(ExportTest, ReportsAFileThatCannotBeLoaded)
 TEST_F(ExportTest, ReportsAPictureThatCannotBeWritten)
 {
     std::string png = Path("no-such-folder/out.png");
-    Run run = Plotrax({ "--export", png, Fixture("small.txt") });
+    Outcome run = Plotrax({ "--export", png, Fixture("small.txt") });
     EXPECT_EQ(run.ExitCode, 1);
     EXPECT_NE(run.Err.find("could not write " + png), std::string::npos) << run.Err;
 }
 
 TEST_F(ExportTest, HelpTellsHowToExport)
 {
-    Run run = Plotrax({ "--help" });
+    Outcome run = Plotrax({ "--help" });
     EXPECT_EQ(run.ExitCode, 0);
     EXPECT_EQ(run.Err, "");
     for (const char* part : { "--export OUT", "--size WxH", ".png", ".svg", ".pdf", "800x600", "standard error" })
