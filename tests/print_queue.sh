@@ -22,7 +22,7 @@ if [ "$(id -u)" -ne 0 ]; then
   exit $skip
 fi
 tools="cupsd lpadmin lpstat pdfinfo pdftotext"
-[ -n "$program" ] && tools="$tools xvfb-run xdotool"
+[ -n "$program" ] && tools="$tools Xvfb xdotool"
 for tool in $tools; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "SKIPPED: $tool is not installed (cups-daemon, cups-client, poppler-utils, xvfb, xdotool)"
@@ -41,15 +41,20 @@ mkdir -m 0770 "$dir/out"
 chgrp lp "$dir/out"
 socket=$dir/cups.sock
 pid=""
+xvfb=""
+app=""
 
+stop() {
+  kill "$1" 2>/dev/null
+  for _ in $(seq 50); do kill -0 "$1" 2>/dev/null || break; sleep 0.1; done
+  kill -9 "$1" 2>/dev/null
+  wait "$1" 2>/dev/null
+}
 finish() {
   status=$?
-  if [ -n "$pid" ]; then
-    kill "$pid" 2>/dev/null
-    for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-    kill -9 "$pid" 2>/dev/null
-    wait "$pid" 2>/dev/null
-  fi
+  [ -n "$app" ] && stop "$app"
+  [ -n "$xvfb" ] && stop "$xvfb"
+  [ -n "$pid" ] && stop "$pid"
   if [ "$status" -ne 0 ] && [ -f "$dir/log/error_log" ]; then
     echo "--- cupsd error_log (last lines)"; tail -n 30 "$dir/log/error_log"
   fi
@@ -101,6 +106,8 @@ pid=$!
 
 # Everything below talks to that daemon only, as a user without print settings of its own.
 export CUPS_SERVER=$socket HOME=$dir/home QT_QPA_PLATFORM=offscreen
+# Under the leak checker, leaks of the system libraries are not the program's.
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$here/print_queue.lsan.supp"
 unset PRINTER LPDEST
 for _ in $(seq 100); do
   lpstat -r 2>/dev/null | grep -q "is running" && break
@@ -175,16 +182,18 @@ echo "OK: Print sent one job Plotrax of one page with $(wc -l <"$dir/labels.txt"
 
 # The program itself: Alt+P in its window, nothing loaded, then Alt+X.
 "$driver" --initial-labels >"$dir/initial.txt" || fail "the driver could not list the initial labels"
-cat > "$dir/window.sh" <<'RUN'
-#!/usr/bin/env bash
-# Runs inside xvfb-run: starts the program, presses Alt+P once its window shows, waits for
-# the job to leave the queue, then presses Alt+X and gives the program's exit code.
-program=$1
+# An X server of its own, stopped by its process id like the daemon.
+Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$dir/display" >"$dir/xvfb.out" 2>&1 &
+xvfb=$!
+for _ in $(seq 100); do [ -s "$dir/display" ] && break; sleep 0.1; done
+[ -s "$dir/display" ] || { cat "$dir/xvfb.out"; fail "Xvfb did not start"; }
+export DISPLAY=:$(head -n 1 "$dir/display")
 unset QT_QPA_PLATFORM
-"$program" &
+
+"$program" >"$dir/window.out" 2>&1 &
 app=$!
 window=$(timeout 30 xdotool search --sync --name '^Plotrax$' | head -n 1)
-[ -n "$window" ] || { kill "$app"; echo "no window Plotrax"; exit 90; }
+[ -n "$window" ] || { cat "$dir/window.out"; fail "no window Plotrax showed"; }
 xdotool windowfocus --sync "$window" 2>/dev/null
 sleep 0.5
 xdotool key --clearmodifiers alt+p
@@ -194,13 +203,11 @@ for _ in $(seq 300); do
 done
 xdotool key --clearmodifiers alt+x
 for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
-kill "$app" 2>/dev/null && { echo "the program did not end on Alt+X"; exit 91; }
+kill -0 "$app" 2>/dev/null && fail "the program did not end on Alt+X"
 wait "$app"
-RUN
-chmod +x "$dir/window.sh"
-timeout 120 xvfb-run -a "$dir/window.sh" "$program" >"$dir/window.out" 2>&1
 code=$?
-[ "$code" -eq 0 ] || { cat "$dir/window.out"; fail "the program under Xvfb gave $code"; }
+app=""
+[ "$code" -eq 0 ] || { cat "$dir/window.out"; fail "the program ended with $code"; }
 check_jobs 2 "$dir/initial.txt"
 keep window
 echo "OK: Alt+P in the window sent one job Plotrax of one page"
