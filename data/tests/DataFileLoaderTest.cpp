@@ -322,21 +322,36 @@ TEST_F(DataFileLoader, ThePathIsUsedWholeAndInItsCase)
     EXPECT_EQ(Record.DataSets.At(0).Attributes.FilePath, path);
 }
 
-TEST_F(DataFileLoader, LoadsEveryPointOfALongFile)
+TEST_F(DataFileLoader, LoadsEveryPointOfALongFileInLittleMemory)
 {
+    // Beyond one read block and beyond the old ceiling of 16380 points. The point list is
+    // sized from the first block: the second file's first block is far denser than the rest.
+    std::string even;
+    for (int i = 0; i < 40000; ++i)
+        even += std::to_string(i) + " " + std::to_string(-i) + "\n";
+    std::string denseFirst;
+    for (int i = 0; i < 300000; ++i)
+        denseFirst += "1 2\n";
+    for (int i = 0; i < 100000; ++i)
+        denseFirst += "123456.789012345 -98765.4321098765\n";
+    const std::pair<std::string, std::size_t> rows[] = { { even, 40000 }, { denseFirst, 400000 } };
+
     const TempFolder folder;
-    std::string bytes;
-    constexpr int count = 40000;  // beyond one read block and beyond the old 16380 ceiling
-    for (int i = 0; i < count; ++i)
-        bytes += std::to_string(i) + " " + std::to_string(-i) + "\n";
-    ASSERT_GT(bytes.size(), data::DataFileBlockBytes / 4);
-    Open(folder.Write("long.txt", bytes));
-    ASSERT_EQ(Record.DataSets.Count(), 1u);
-    const data::Points& points = Record.DataSets.At(0).Points;
-    ASSERT_EQ(points.size(), std::size_t(count));
-    EXPECT_EQ(points.back(), (data::DataPoint { Real::FromInt(count - 1), Real::FromInt(1 - count) }));
-    EXPECT_LE(points.capacity() * sizeof(data::DataPoint), points.size() * 16);
-    EXPECT_TRUE(Messages().empty());
+    for (const auto& [bytes, count] : rows) {
+        SCOPED_TRACE(count);
+        SetUp();
+        ASSERT_GT(bytes.size(), data::DataFileBlockBytes / 4);
+        Open(folder.Write("long.txt", bytes));
+        EXPECT_TRUE(Messages().empty());
+        ASSERT_EQ(Record.DataSets.Count(), 1u);
+        const data::Points& points = Record.DataSets.At(0).Points;
+        ASSERT_EQ(points.size(), count);
+        EXPECT_EQ(points.back(), rows[0].second == count
+                                     ? (data::DataPoint { Real::FromInt(39999), Real::FromInt(-39999) })
+                                     : (data::DataPoint { real::ParseToken("123456.789012345").Value,
+                                                          real::ParseToken("-98765.4321098765").Value }));
+        EXPECT_LE(points.capacity() * sizeof(data::DataPoint), points.size() * 16);
+    }
 }
 
 TEST_F(DataFileLoader, AReadErrorNamesTheSystemsReason)
