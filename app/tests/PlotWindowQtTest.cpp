@@ -14,6 +14,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -23,6 +25,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -289,6 +292,7 @@ TEST_F(QtShell, MainWindowCanBeMinimizedButNotMaximized)
     EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
     EXPECT_TRUE(flags.testFlag(Qt::WindowMinimizeButtonHint));
     EXPECT_EQ(widget->windowTitle(), "Plotrax");
+    EXPECT_FALSE(widget->windowIcon().isNull());
     RECT outer;
     GetWindowRect(application.MainWindow().Handle(), outer);
     EXPECT_EQ(outer, (RECT { 20, 20, 370, 370 }));
@@ -313,6 +317,32 @@ TEST_F(QtShell, ToggleMenuCheckTwiceRestoresTheItem)
     dialogs::ToggleMenuCheck(menu, 201);
     EXPECT_EQ(GetMenuState(menu, 201, MF_BYCOMMAND), first);
     EXPECT_FALSE(item->isChecked());
+}
+
+TEST(PlotraxIcon, BuiltInPictureIs32By32In16ColoursOnATransparentGround)
+{
+    const std::string_view png = resources::PlotraxIconPng();
+    QImage icon;
+    ASSERT_TRUE(icon.loadFromData(reinterpret_cast<const uchar*>(png.data()), int(png.size()), "PNG"));
+    EXPECT_EQ(icon.size(), QSize(32, 32));
+    const QImage argb = icon.convertToFormat(QImage::Format_ARGB32);
+    std::set<QRgb> colours;
+    int red = 0;
+    int white = 0;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+            const QRgb pixel = argb.pixel(x, y);
+            colours.insert(pixel);
+            red += pixel == qRgb(255, 0, 0);
+            white += pixel == qRgb(255, 255, 255);
+        }
+    EXPECT_LE(colours.size(), 16u);
+    // The upper right corner lies off both axes and the curve's end: the ground shows.
+    EXPECT_EQ(qAlpha(argb.pixel(31, 0)), 0);
+    // The curve ends near the upper right; both axes are white.
+    EXPECT_EQ(argb.pixel(28, 4), qRgb(255, 0, 0));
+    EXPECT_GT(red, 20);
+    EXPECT_GT(white, 80);
 }
 
 }  // namespace
