@@ -40,6 +40,8 @@ mkdir -p "$dir"/{spool,cache,state,log,tmp,ppd,ssl,home}
 mkdir -m 0770 "$dir/out"
 chgrp lp "$dir/out"
 socket=$dir/cups.sock
+# A long queue name: the program's printer setting must still name it whole.
+queue=Plotrax_Test_PDF_Printer_With_A_Rather_Long_Queue_Name
 pid=""
 xvfb=""
 app=""
@@ -124,9 +126,9 @@ grep -q "Printer Initialization failed" "$dir/none.err" || { cat "$dir/none.err"
 [ -z "$(lpstat -W all -o 2>/dev/null)" ] || fail "a job reached the queue without a printer"
 
 # A PDF printer writing into out/, made the default.
-lpadmin -p PlotraxPdf -E -v "file://$dir/out/printed.pdf" -P "$here/print_queue.ppd" 2>/dev/null \
+lpadmin -p $queue -E -v "file://$dir/out/printed.pdf" -P "$here/print_queue.ppd" 2>/dev/null \
   || fail "lpadmin could not add the PDF queue"
-lpadmin -d PlotraxPdf || fail "lpadmin could not make the PDF queue the default"
+lpadmin -d $queue || fail "lpadmin could not make the PDF queue the default"
 
 timeout 60 "$driver" >"$dir/labels.txt" 2>"$dir/print.err"
 code=$?

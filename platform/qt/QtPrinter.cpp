@@ -13,12 +13,14 @@
 
 // The printer setting and printer device contexts on the print system (CUPS, through Qt
 // PrintSupport). The only profile entry is "device" of "windows": the print system's
-// default printer as "name,CUPS,name"; without a default printer it is absent.
+// default printer as "name,CUPS,CUPS:"; without a default printer it is absent. The port
+// is kept short so that a queue name of up to 69 characters fits the 80 of the entry.
 namespace platform {
 
 namespace {
 
 constexpr const char* PrinterDriver = "CUPS";
+constexpr const char* PrinterPort = "CUPS:";  // every job goes to the print system's queue
 
 // A printer page at 300 dots per inch, so one device unit is 1/300 inch and the origin the
 // top-left corner of the printable area. STARTDOC begins painting, NEWFRAME ends a page,
@@ -110,7 +112,7 @@ int GetProfileString(const char* section, const char* key, const char* defaultTe
         const QPrinterInfo printer = QPrinterInfo::defaultPrinter();
         if (!printer.isNull() && !printer.printerName().isEmpty()) {
             const std::string name = printer.printerName().toStdString();
-            value = name + "," + PrinterDriver + "," + name;
+            value = name + "," + PrinterDriver + "," + PrinterPort;
         }
     }
     const std::size_t count = std::min(value.size(), std::size_t(size - 1));
