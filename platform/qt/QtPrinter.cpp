@@ -28,7 +28,8 @@ constexpr const char* PrinterPort = "CUPS:";  // every job goes to the print sys
 // NEWFRAME is begun only when another NEWFRAME ends it, so the last NEWFRAME of a document
 // adds no blank page. Drawing calls do not begin it: what is drawn between two NEWFRAMEs
 // still lands on the page before (the program prints one page per document). Released
-// without ENDDOC, the document is abandoned.
+// without ENDDOC (after a failed page), the job is aborted as far as the print engine
+// allows; Qt's PDF engine for CUPS cannot take a job back, so what was drawn may still go.
 struct PrinterContext final : DeviceContext {
     explicit PrinterContext(const QPrinterInfo& info)
         : Printer(std::make_unique<QPrinter>(info, QPrinter::HighResolution))
