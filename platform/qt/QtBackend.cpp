@@ -256,6 +256,7 @@ public:
     // Sets the outer rectangle: the frame the window manager adds is taken off the size.
     void SetOuter(int x, int y, int width, int height)
     {
+        Outer = QRect(x, y, width, height);
         const QSize frame = frameGeometry().size() - size();
         move(x, y);
         resize(std::max(width - frame.width(), 1), std::max(height - frame.height(), 1));
@@ -274,10 +275,21 @@ public:
             showMinimized();
         else
             this->show();
-        // A window manager may have put a frame round it: keep the outer rectangle.
-        if (frameGeometry() != Outer && frameGeometry().size() != size())
-            SetOuter(Outer.x(), Outer.y(), Outer.width(), Outer.height());
+        // A window manager may put a frame round it, now or once it has taken the window
+        // over: the outer rectangle stays the one asked for.
+        PendingOuter = true;
+        KeepOuter();
         Activate(this);
+    }
+
+    // Takes a frame that has appeared since the window showed off its size.
+    void KeepOuter()
+    {
+        if (!PendingOuter || frameGeometry().size() == size())
+            return;
+        PendingOuter = false;
+        if (frameGeometry() != Outer)
+            SetOuter(Outer.x(), Outer.y(), Outer.width(), Outer.height());
     }
 
     void Destroy()
@@ -321,6 +333,8 @@ protected:
         // back before the next key arrives, so take it now.
         if (event->type() == QEvent::WindowUnblocked && isVisible() && !Destroying)
             TakeActivation(this);
+        if (event->type() == QEvent::Move || event->type() == QEvent::Resize)
+            KeepOuter();
         return handled;
     }
 
@@ -408,7 +422,8 @@ private:
     WindowHandler& Handler;
     ClientArea* Client;
     Menu* AttachedMenu;
-    QRect Outer;
+    QRect Outer;              // the outer rectangle last asked for
+    bool PendingOuter = false;  // shown, and no window frame seen yet
     bool Destroying = false;
     bool Reported = false;
     WPARAM ReportedKind = SIZE_RESTORED;
@@ -616,6 +631,7 @@ HMENU LoadMenu(int id)
         return nullptr;
     auto* menu = new Menu;  // lives as long as the program; its bar belongs to its window
     menu->Bar = new QMenuBar;
+    menu->Bar->setNativeMenuBar(false);  // in the window, above the client area, on every desktop
     menu->Bar->setStyle(TheMenuBarStyle());
     AddItems(*menu, menu->Bar, menuTemplate->Items, true);
     return menu;

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QCursor>
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
@@ -128,16 +129,18 @@ public:
     int Paints = 0;
 };
 
+void StartQt()
+{
+    static int argc = 1;
+    static char name[] = "QtWindowTest";
+    static char* argv[] = { name, nullptr };
+    StartPlatform(argc, argv);
+    RegisterResources(TestResources());
+}
+
 class QtWindow : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        static int argc = 1;
-        static char name[] = "QtWindowTest";
-        static char* argv[] = { name, nullptr };
-        StartPlatform(argc, argv);
-        RegisterResources(TestResources());
-    }
+    static void SetUpTestSuite() { StartQt(); }
 
     void SetUp() override
     {
@@ -450,6 +453,21 @@ TEST_F(QtFileOpen, CancelLeavesThePathAlone)
     std::string path = "*.*";
     EXPECT_FALSE(GetOpenFileName(Window, path));
     EXPECT_EQ(path, "*.*");
+}
+
+TEST(QtCursors, WaitCursorOverridesUntilTheArrowReturns)
+{
+    StartQt();
+    HCURSOR arrow = LoadCursor(IDC_ARROW);
+    HCURSOR wait = LoadCursor(IDC_WAIT);
+    ASSERT_NE(arrow, nullptr);
+    ASSERT_NE(wait, nullptr);
+    EXPECT_EQ(LoadCursor(12345), nullptr);
+    SetCursor(wait);
+    ASSERT_NE(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    EXPECT_EQ(SetCursor(arrow), wait);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 TEST(QtStrings, LoadStringCopiesAtMostSizeMinusOneCharacters)
