@@ -50,7 +50,12 @@ protected:
     Outcome Start(const std::string& program, const std::vector<std::string>& args)
     {
         std::string out = Path("stdout.txt"), err = Path("stderr.txt");
-        std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " + Quoted(program);
+        // Under the leak checker, its summary of suppressed system-library leaks would
+        // otherwise land on standard error.
+        const char* lsan = std::getenv("LSAN_OPTIONS");
+        std::string leakOptions = std::string(lsan != nullptr ? lsan : "") + ":print_suppressions=0";
+        std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM LSAN_OPTIONS=" + Quoted(leakOptions) + " "
+            + Quoted(program);
         for (const std::string& arg : args)
             command += " " + Quoted(arg);
         command += " >" + Quoted(out) + " 2>" + Quoted(err);
