@@ -150,7 +150,7 @@ TEST_F(DrawDataSetTest, MapsALongListPointByPoint)
 // buffer of 11; an entry that does not load matches nothing, not even an empty name.
 TEST_F(DrawDataSetTest, LooksUpNamesThroughTheStringTable)
 {
-    Draw({}, "BLUE", "LINE");
+    Draw({}, "RED", "BOTH");  // matches the first of each kind, yet all are compared
     std::vector<rec::Call> loads = Named({ "LoadString" });
     ASSERT_EQ(loads.size(), 13u);
     for (int64_t id = 0; id < 13; ++id)
