@@ -629,8 +629,10 @@ HMENU LoadMenu(int id)
     const MenuTemplate* menuTemplate = FindMenu(id);
     if (menuTemplate == nullptr || qApp == nullptr)
         return nullptr;
-    auto* menu = new Menu;  // lives as long as the program; its bar belongs to its window
+    // The menu ends with its bar, which its window owns.
+    auto* menu = new Menu;
     menu->Bar = new QMenuBar;
+    QObject::connect(menu->Bar, &QObject::destroyed, [menu] { delete menu; });
     menu->Bar->setNativeMenuBar(false);  // in the window, above the client area, on every desktop
     menu->Bar->setStyle(TheMenuBarStyle());
     AddItems(*menu, menu->Bar, menuTemplate->Items, true);
