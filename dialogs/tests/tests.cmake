@@ -10,6 +10,5 @@ plotrax_add_test(DialogItemsTest
   LIBS dialogs resources platform_record)
 plotrax_add_test(QtOptionDialogsTest
   SOURCES tests/QtOptionDialogsTest.cpp tests/TestResources.cpp tests/TestResources.hpp
-          tests/QtTestStrings.cpp ${PROJECT_SOURCE_DIR}/platform/qt/QtDialogs.cpp
-  LIBS dialogs resources platform Qt6::Widgets Qt6::Test
+  LIBS dialogs resources platform_qt Qt6::Test
   ENVIRONMENT QT_QPA_PLATFORM=offscreen)
