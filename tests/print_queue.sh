@@ -108,8 +108,6 @@ pid=$!
 
 # Everything below talks to that daemon only, as a user without print settings of its own.
 export CUPS_SERVER=$socket HOME=$dir/home QT_QPA_PLATFORM=offscreen
-# Under the leak checker, leaks of the system libraries are not the program's.
-export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$here/print_queue.lsan.supp"
 unset PRINTER LPDEST
 for _ in $(seq 100); do
   lpstat -r 2>/dev/null | grep -q "is running" && break

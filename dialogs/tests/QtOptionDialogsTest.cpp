@@ -29,9 +29,6 @@
 #include <string>
 #include <vector>
 
-// Under the leak checker: the font library keeps its caches for the life of the process.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-
 namespace dialogs {
 namespace {
 

@@ -18,9 +18,6 @@ plotrax=$1
 shift
 # The window must go to the X server, not to Qt's offscreen platform.
 unset QT_QPA_PLATFORM
-# In a sanitizer build: the system libraries' own leaks are not the program's.
-here=$(cd "$(dirname "$0")" && pwd)
-export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$here/shell_e2e.lsan.supp"
 
 fail() {
     echo "shell_e2e: $*"
