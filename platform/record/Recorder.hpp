@@ -159,8 +159,10 @@ void CloseByUser(HWND window);
 // As choosing a menu item: delivers WM_COMMAND with the command number.
 LRESULT Command(HWND window, UINT command);
 // As pressing a key: looks it up in the accelerator table the message loop runs with (or
-// the last one loaded) and delivers its command. Dead while a modal dialog, message box or
-// file dialog is open, as the real program's keys are. Gives whether a command was sent.
+// the last one loaded) and delivers its command. Dead while a DialogBox runs (from its
+// scripted actions), as the real program's keys are under a modal box. MessageBox and
+// GetOpenFileName answer at once and run no script, so no key can reach the window while
+// one of them is open. Gives whether a command was sent.
 bool PressKey(HWND window, int virtualKey, bool alt);
 
 // Whether InvalidateRect asked for a paint not yet given.
