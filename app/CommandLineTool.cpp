@@ -197,7 +197,7 @@ int Export(const CommandLine& line, char* programName)
 
 CommandLine ParseCommandLine(int argc, char** argv)
 {
-    bool tool = false;
+    // --help anywhere before `--` wins over everything else, even over mistakes.
     for (int i = 1; i < argc; ++i) {
         std::string_view arg(argv[i]);
         if (arg == "--")
@@ -207,11 +207,7 @@ CommandLine ParseCommandLine(int argc, char** argv)
             help.What = CommandLine::Kind::Help;
             return help;
         }
-        if (arg == "--export" || arg.starts_with("--export=") || arg == "--size" || arg.starts_with("--size="))
-            tool = true;
     }
-    if (!tool)
-        return {};
 
     CommandLine line;
     bool haveOutput = false;
@@ -253,9 +249,10 @@ CommandLine ParseCommandLine(int argc, char** argv)
             haveSize = true;
         }
     }
-    if (!haveOutput)
+    if (haveOutput)
+        line.What = CommandLine::Kind::Export;
+    else if (haveSize)
         return Invalid("--size needs --export OUT");
-    line.What = CommandLine::Kind::Export;
     return line;
 }
 

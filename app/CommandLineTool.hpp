@@ -6,9 +6,10 @@
 
 namespace app {
 
-// What the command line asks for. Only `--export` and `--help` (and `--size`, which
-// belongs to `--export`) make a tool run; any other command line starts the window, which
-// opens the files named.
+// What the command line asks for. `--export` and `--help` make a tool run; a command line
+// with neither starts the window, which opens the files named. Both read the options the
+// same way: an option that is not known (or `--size` without `--export`) is Invalid, and
+// `--` ends the options, so that every argument after it is a file.
 struct CommandLine {
     enum class Kind { Window, Help, Export, Invalid };
     Kind What = Kind::Window;
@@ -19,6 +20,7 @@ struct CommandLine {
     std::string Problem;             // Invalid: what is wrong, for standard error
 };
 
+// argv[0] is the program; the rest are read as above.
 CommandLine ParseCommandLine(int argc, char** argv);
 
 // Handles the command lines that need no window (`--export`, `--help`): gives the exit

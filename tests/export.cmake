@@ -1,3 +1,6 @@
+# The command-line reader shared by the window and plotrax --export.
+plotrax_add_test(CommandLineTest SOURCES export/CommandLineTest.cpp LIBS app platform_record)
+
 # plotrax --export as a whole program, compared with what the recording backend records.
 if(TARGET plotrax)
   add_executable(RecordedLabels export/RecordedLabels.cpp)

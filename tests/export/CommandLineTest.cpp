@@ -1,0 +1,95 @@
+// The one command-line reader behind both the window and the export tool.
+
+#include "app/CommandLineTool.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using app::CommandLine;
+using app::ParseCommandLine;
+
+CommandLine Parse(std::vector<std::string> arguments)
+{
+    arguments.insert(arguments.begin(), "plotrax");
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    return ParseCommandLine(int(arguments.size()), argv.data());
+}
+
+TEST(CommandLine, WindowGetsTheFilesInOrder)
+{
+    const struct {
+        std::vector<std::string> Arguments;
+        std::vector<std::string> Files;
+    } cases[] = {
+        { {}, {} },
+        { { "a.txt", "dir/b.txt" }, { "a.txt", "dir/b.txt" } },
+        { { "-", "a.txt" }, { "-", "a.txt" } },
+        { { "a.txt", "--", "-dash.txt", "--", "--help", "--sise" }, { "a.txt", "-dash.txt", "--", "--help", "--sise" } },
+    };
+    for (const auto& c : cases) {
+        CommandLine line = Parse(c.Arguments);
+        EXPECT_EQ(line.What, CommandLine::Kind::Window) << line.Problem;
+        EXPECT_EQ(line.Files, c.Files);
+    }
+}
+
+TEST(CommandLine, ExportGetsItsPictureSizeAndFiles)
+{
+    CommandLine line = Parse({ "a.txt", "--size=320X200", "--export", "out.svg", "--", "--b.txt" });
+    ASSERT_EQ(line.What, CommandLine::Kind::Export) << line.Problem;
+    EXPECT_EQ(line.Output, "out.svg");
+    EXPECT_EQ(line.Width, 320);
+    EXPECT_EQ(line.Height, 200);
+    EXPECT_EQ(line.Files, (std::vector<std::string> { "a.txt", "--b.txt" }));
+
+    CommandLine plain = Parse({ "--export=out.PDF" });
+    ASSERT_EQ(plain.What, CommandLine::Kind::Export) << plain.Problem;
+    EXPECT_EQ(plain.Output, "out.PDF");
+    EXPECT_EQ(plain.Width, 800);
+    EXPECT_EQ(plain.Height, 600);
+    EXPECT_TRUE(plain.Files.empty());
+}
+
+TEST(CommandLine, HelpWinsBeforeTheEndOfTheOptions)
+{
+    EXPECT_EQ(Parse({ "a.txt", "--frobnicate", "-h" }).What, CommandLine::Kind::Help);
+    EXPECT_EQ(Parse({ "--export", "out.png", "--help" }).What, CommandLine::Kind::Help);
+}
+
+// A mistyped option is the same mistake whether or not the line asks for a picture.
+TEST(CommandLine, RefusesTheSameMistakesInBothModes)
+{
+    const struct {
+        std::vector<std::string> Arguments;
+        const char* Says;
+    } cases[] = {
+        { { "--sise", "2x2" }, "unknown option --sise" },
+        { { "--export", "out.png", "--sise", "2x2" }, "unknown option --sise" },
+        { { "a.txt", "-x" }, "unknown option -x" },
+        { { "--export", "out.png", "-x" }, "unknown option -x" },
+        { { "--size", "2x2", "a.txt" }, "--size needs --export" },
+        { { "--size" }, "--size needs a value" },
+        { { "--export" }, "--export needs a value" },
+        { { "--export", "out.bmp" }, ".png, .svg or .pdf" },
+        { { "--export", "a.png", "--export=b.png" }, "--export given twice" },
+        { { "--export", "a.png", "--size", "1x1", "--size=2x2" }, "--size given twice" },
+        { { "--export", "a.png", "--size", "1x32768" }, "--size wants" },
+        { { "--export", "a.png", "--size", "+1x1" }, "--size wants" },
+        { { "--export", "a.png", "--size", "x1" }, "--size wants" },
+    };
+    for (const auto& c : cases) {
+        CommandLine line = Parse(c.Arguments);
+        SCOPED_TRACE(c.Says);
+        EXPECT_EQ(line.What, CommandLine::Kind::Invalid);
+        EXPECT_NE(line.Problem.find(c.Says), std::string::npos) << line.Problem;
+    }
+}
+
+}  // namespace
