@@ -131,15 +131,16 @@ std::string PaddingMessage(std::string_view path, PadOutcome outcome)
                         " would reach beyond the range of numbers (about 1.7E+38): it is shown without a margin.");
 }
 
-void LoadDataFile(PlotRecord& record, data::Points& points)
+bool LoadDataFile(PlotRecord& record, data::Points& points)
 {
     const std::string& path = record.FilePathBuffer;
     const DataFileResult read = ReadDataFile(path, points);
     if (!read.Opened) {
         ShowError(record.Window, "File " + path + " not found");
-        return;
+        return false;
     }
-    if (read.Outcome.Problem != ReadProblem::None)
+    const bool readWhole = read.Outcome.Problem == ReadProblem::None;
+    if (!readWhole)
         ShowError(record.Window, ReadProblemMessage(path, read.Outcome, points.size()));
 
     WidenWorldBounds(record.WorldBounds, points, record.DataLoaded);
@@ -148,27 +149,31 @@ void LoadDataFile(PlotRecord& record, data::Points& points)
     record.DataLoaded = true;
     if (!padding.Ok())
         ShowError(record.Window, PaddingMessage(path, padding));
+    return readWhole && padding.Ok();
 }
 
-void OpenDataSet(PlotRecord& record, bool accepted)
+bool OpenDataSet(PlotRecord& record, bool accepted)
 {
     static constexpr std::string_view Full =
         "There are already 16380 data sets, the most there can be: no further one is added.";
     if (record.DataSets.Count() >= DataSets::MaxEntries) {
         ShowError(record.Window, Full);
-        return;
+        return false;
     }
     data::Points points;
-    if (accepted)
-        LoadDataFile(record, points);
+    const bool loaded = !accepted || LoadDataFile(record, points);
     try {
         auto set = std::make_unique<DataSet>(std::move(points), "RED", "BOTH", record.FilePathBuffer);
-        if (!record.DataSets.Append(std::move(set)))
+        if (!record.DataSets.Append(std::move(set))) {
             ShowError(record.Window, Full);
+            return false;
+        }
     } catch (const std::bad_alloc&) {
         ShowError(record.Window, WithPath("Not enough memory for a new data set: file ", record.FilePathBuffer,
                                           " was not added."));
+        return false;
     }
+    return loaded;
 }
 
 }  // namespace data

@@ -57,10 +57,10 @@ protected:
     }
 
     // Open, after the file dialog gave `path`.
-    void Open(const std::string& path)
+    bool Open(const std::string& path)
     {
         Record.FilePathBuffer = path;
-        data::OpenDataSet(Record, true);
+        return data::OpenDataSet(Record, true);
     }
 
     std::vector<std::string> Messages() const
@@ -124,7 +124,7 @@ TEST_F(DataFileLoader, BoundsAfterFirstAndSecondLoads)
         SCOPED_TRACE(row.Files.back());
         SetUp();
         for (const char* file : row.Files)
-            Open(Fixture(file));
+            EXPECT_TRUE(Open(Fixture(file))) << file;
         ExpectBounds(row.After);
         EXPECT_TRUE(Record.DataLoaded);
         EXPECT_EQ(Repaints(), row.Files.size());
@@ -190,7 +190,7 @@ TEST_F(DataFileLoader, BadFilesGetOneMessageAndKeepThePairsBefore)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.File);
         SetUp();
-        Open(Fixture(row.File));
+        EXPECT_FALSE(Open(Fixture(row.File)));
         EXPECT_EQ(Messages(), (std::vector<std::string> { "Line " + row.Line + " of file " + Fixture(row.File) + ": " +
                                                           row.Message }));
         ASSERT_EQ(Record.DataSets.Count(), 1u);
@@ -216,7 +216,7 @@ TEST_F(DataFileLoader, AFileThatCannotBeOpenedChangesNothingButTheList)
         Open(Fixture("two_lines.txt"));
         const data::WorldBounds before = Record.WorldBounds;
         record::ClearCalls();
-        Open(path);
+        EXPECT_FALSE(Open(path));
         EXPECT_EQ(Messages(), (std::vector<std::string> { "File " + path + " not found" }));
         EXPECT_EQ(Repaints(), 0u);
         EXPECT_EQ(Record.WorldBounds, before);
@@ -239,7 +239,7 @@ TEST_F(DataFileLoader, CancelAppendsAnEmptyDataSetAndNothingElse)
     const data::WorldBounds before = Record.WorldBounds;
     record::ClearCalls();
     Record.FilePathBuffer = "*.*";
-    data::OpenDataSet(Record, false);
+    EXPECT_TRUE(data::OpenDataSet(Record, false));
     EXPECT_TRUE(record::Calls().empty());
     EXPECT_EQ(Record.WorldBounds, before);
     ASSERT_EQ(Record.DataSets.Count(), 2u);
@@ -278,7 +278,7 @@ TEST_F(DataFileLoader, BoundsThatWouldLeaveTheRangeKeepTheirPointsAndSaySo)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.File);
         SetUp();
-        Open(Fixture(row.File));
+        EXPECT_FALSE(Open(Fixture(row.File)));
         EXPECT_EQ(Messages(), std::vector<std::string> { row.Message });
         const data::WorldBounds& w = Record.WorldBounds;
         EXPECT_NEAR(w.XMin.ToDouble(), row.After.XMin, 1e26);
@@ -357,7 +357,7 @@ TEST_F(DataFileLoader, LoadsEveryPointOfALongFileInLittleMemory)
 TEST_F(DataFileLoader, AReadErrorNamesTheSystemsReason)
 {
     // Opening works; reading at offset 0 of the own address space fails with EIO.
-    Open("/proc/self/mem");
+    EXPECT_FALSE(Open("/proc/self/mem"));
     EXPECT_EQ(Messages(), (std::vector<std::string> { "Reading file /proc/self/mem failed: " +
                                                       std::string(std::strerror(EIO)) +
                                                       ". No points were loaded from it." }));
@@ -384,7 +384,7 @@ TEST_F(DataFileLoader, AFullListGetsAMessageAndNothingIsRead)
     for (bool accepted : { true, false }) {
         record::ClearCalls();
         Record.FilePathBuffer = Fixture("two_lines.txt");
-        data::OpenDataSet(Record, accepted);
+        EXPECT_FALSE(data::OpenDataSet(Record, accepted));
         EXPECT_EQ(Messages(), (std::vector<std::string> {
                                   "There are already 16380 data sets, the most there can be: no further one is added." }));
         EXPECT_EQ(Repaints(), 0u);

@@ -73,8 +73,9 @@ TEST(DataFileMemory, RunningOutKeepsThePointsReadSoFarAndSaysSo)
 
     // The read block fits; a point list of more than 65536 points does not.
     FailAbove = data::DataFileBlockBytes + 1024;
-    data::OpenDataSet(plot, true);
+    const bool whole = data::OpenDataSet(plot, true);
     FailAbove = 0;
+    EXPECT_FALSE(whole);
     std::filesystem::remove(path);
 
     const auto boxes = record::CallsNamed({ "MessageBox" });
