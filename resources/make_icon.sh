@@ -13,5 +13,5 @@ convert -size 32x32 xc:none +antialias \
   -draw 'rectangle 2,26 30,27' \
   -fill none -stroke '#FF0000' -strokewidth 2 \
   -draw 'polyline 8,23 12,22 16,20 19,17 22,13 25,9 27,6 29,3' \
-  -colors 16 -define png:bit-depth=4 -define png:color-type=3 \
+  -strip -colors 16 -define png:bit-depth=4 -define png:color-type=3 \
   "PNG8:$here/plotrax.png"
