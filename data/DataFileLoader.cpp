@@ -57,8 +57,10 @@ std::string_view TokenFault(real::ParseError error)
     case real::ParseError::ExponentRange:
         return " has an exponent outside -63 to 63.";
     case real::ParseError::OutOfRange:
-        return " is out of the range of numbers: it, and its digits read as one whole number, must stay below "
-               "about 1.7E+38.";
+        return " is out of the range of numbers: its value, and also its digits read as one whole number "
+               "without the decimal point, must stay below about 1.7E+38.";
+    case real::ParseError::TooManyDecimals:
+        return " has too many decimals for so small an exponent.";
     case real::ParseError::Syntax:
     case real::ParseError::None:
         break;

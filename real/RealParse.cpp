@@ -458,7 +458,9 @@ template <bool EmptyExponentIsZero>
         }
         n += DeepScale;
     }
-    if (n < -ScaleLimit || n > ScaleLimit)
+    if (n < -ScaleLimit)
+        return Failed(ParseError::TooManyDecimals);
+    if (n > ScaleLimit)
         return Failed(ParseError::OutOfRange);
     if (mag == 0)
         return 0;

@@ -13,11 +13,13 @@ namespace real {
 // (acc * 10 + digit, each step rounded), then scaled by ScaleByPowerOfTen, so every text
 // gives the same Real each time.
 
+// Why a text is not a number. The checks run in this order, the first that fails decides.
 enum class ParseError : uint8_t {
     None,
-    Syntax,         // not a number in the syntax above, or something follows it
-    ExponentRange,  // the written exponent lies outside -63..63
-    OutOfRange,     // the digits or the scaled value exceed the Real's range
+    Syntax,           // not a number in the syntax above, or something follows it
+    ExponentRange,    // the written exponent lies outside -63..63
+    OutOfRange,       // the digits read as one whole number, or the scaled value, exceed the Real's range
+    TooManyDecimals,  // the exponent minus the fraction digits lies below -74: too small to scale
 };
 
 // Eight bytes, so that a result travels in one register.
@@ -27,8 +29,8 @@ struct [[nodiscard]] alignas(8) ParseResult {
     constexpr bool Ok() const { return Error == ParseError::None; }
 };
 
-// A data file token: the whole token, which the caller has already cut to its first
-// 64 bytes. An exponent letter without digits is a syntax error here.
+// A data file token: only its first 64 bytes count, the rest is ignored (the cut is made
+// here). An exponent letter without digits is a syntax error here.
 ParseResult ParseToken(std::string_view token);
 
 // A ratio text of the aspect dialog: leading blanks (32) skipped, the number runs to the

@@ -182,9 +182,12 @@ TEST_F(DataFileLoader, BadFilesGetOneMessageAndKeepThePairsBefore)
         { "exponent_out_of_range.txt",
           "\"1e64\" has an exponent outside -63 to 63. The 1 point before it was loaded.", "2", 1 },
         { "value_out_of_range.txt",
-          "\"1e39\" is out of the range of numbers: it, and its digits read as one whole number, must stay below "
-          "about 1.7E+38. No points were loaded from it.",
+          "\"1e39\" is out of the range of numbers: its value, and also its digits read as one whole number without "
+          "the decimal point, must stay below about 1.7E+38. No points were loaded from it.",
           "1", 0 },
+        { "decimals_too_small.txt",
+          "\"1.0000000000000e-63\" has too many decimals for so small an exponent. The 1 point before it was loaded.",
+          "1", 1 },
         { "unprintable_token.txt", "\"\\x7F\\xC3\\xA9\" is not a number. The 1 point before it was loaded.", "2", 1 },
     };
     for (const Row& row : rows) {

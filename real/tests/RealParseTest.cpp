@@ -39,8 +39,8 @@ real::RealResult StepScale(Real x, int n)
 }
 
 // Reads a token that is known to be in the number syntax: sign, digits, point, digits,
-// optional decimal exponent. nullopt when the steps call it invalid.
-std::optional<Real> StepConvert(const std::string& token)
+// optional decimal exponent, with the error that the steps find.
+ParseResult StepConvert(const std::string& token)
 {
     size_t i = 0;
     bool negative = false;
@@ -56,10 +56,10 @@ std::optional<Real> StepConvert(const std::string& token)
         }
         auto times10 = Mul(acc, R(10));
         if (!times10.Ok())
-            return std::nullopt;
+            return { Real {}, ParseError::OutOfRange };
         auto sum = Add(times10.Value, R(token[i] - '0'));
         if (!sum.Ok())
-            return std::nullopt;
+            return { Real {}, ParseError::OutOfRange };
         acc = sum.Value;
         fractionDigits += inFraction;
     }
@@ -69,12 +69,14 @@ std::optional<Real> StepConvert(const std::string& token)
         acc = Div(acc, real::PowerOfTenTable()[9]).Value;
         n += 36;
     }
-    if (n < -38 || n > 38)
-        return std::nullopt;
+    if (n < -38)
+        return { Real {}, ParseError::TooManyDecimals };
+    if (n > 38)
+        return { Real {}, ParseError::OutOfRange };
     auto scaled = StepScale(acc, n);
     if (!scaled.Ok())
-        return std::nullopt;
-    return negative ? -scaled.Value : scaled.Value;
+        return { Real {}, ParseError::OutOfRange };
+    return { negative ? -scaled.Value : scaled.Value };
 }
 
 TEST(RealParse, ReadsTheTokenExamples)
@@ -156,33 +158,33 @@ TEST(RealParse, AppliesTheRangeOfDigitsAndOfTheScaledValue)
     const std::string zeros39(39, '0');
     struct Row {
         std::string Token;
-        std::optional<Real> Expected;  // nullopt: out of range
+        ParseResult Expected;
     };
+    const ParseResult tooLarge { Real {}, ParseError::OutOfRange };
+    const ParseResult tooSmall { Real {}, ParseError::TooManyDecimals };
     const Row rows[] = {
-        { "1e38", StepScale(R(1), 38).Value },
-        { "0.1e39", StepScale(R(1), 38).Value },
-        { "1.7e38", StepScale(R(17), 37).Value },
-        { "2e38", std::nullopt },
-        { "1e39", std::nullopt },
-        { "1" + zeros39, std::nullopt },
+        { "1e38", { StepScale(R(1), 38).Value } },
+        { "0.1e39", { StepScale(R(1), 38).Value } },
+        { "1.7e38", { StepScale(R(17), 37).Value } },
+        { "2e38", tooLarge },
+        { "1e39", tooLarge },
+        { "-1e39", tooLarge },
+        { "1" + zeros39, tooLarge },
         { "0.1" + zeros38, StepConvert("0.1" + zeros38) },
-        { "0.1" + zeros39, std::nullopt },
-        { "1e-38", Div(Div(R(1), real::PowerOfTenTable()[9]).Value, R(100)).Value },  // n < -36
-        { "1e-39", Real {} },
-        { "1e-63", Real {} },
-        { "0.00000000001e-63", Real {} },  // n = -74
-        { "0.0000000000001e-63", std::nullopt },  // n = -76
-        { "0.0000000000000e-63", std::nullopt },  // n = -76 also when the digits are 0
+        { "0.1" + zeros39, tooLarge },  // the digits, not the value, are too large
+        { "1e-38", { Div(Div(R(1), real::PowerOfTenTable()[9]).Value, R(100)).Value } },  // n < -36
+        { "1e-39", { Real {} } },
+        { "1e-63", { Real {} } },
+        { "0.00000000001e-63", { Real {} } },  // n = -74
+        { "0.000000000001e-63", tooSmall },    // n = -75
+        { "0.0000000000001e-63", tooSmall },   // n = -76
+        { "1.0000000000000e-63", tooSmall },
+        { "0.0000000000000e-63", tooSmall },   // also when the digits are 0
     };
     for (const Row& row : rows) {
         ParseResult r = ParseToken(row.Token);
-        if (row.Expected) {
-            EXPECT_TRUE(r.Ok()) << row.Token;
-            EXPECT_EQ(r.Value, *row.Expected) << row.Token;
-        } else {
-            EXPECT_EQ(r.Error, ParseError::OutOfRange) << row.Token;
-            EXPECT_EQ(r.Value, Real {}) << row.Token;
-        }
+        EXPECT_EQ(r.Error, row.Expected.Error) << row.Token;
+        EXPECT_EQ(r.Value, row.Expected.Value) << row.Token;
     }
     EXPECT_NEAR(ParseToken("1e38").Value.ToDouble(), 1e38, 1e27);
     EXPECT_NEAR(ParseToken("0.1" + zeros38).Value.ToDouble(), 0.1, 1e-12);
@@ -304,15 +306,11 @@ TEST(RealParse, MatchesTheStepByStepConversionBitForBit)
     int valid = 0;
     for (int i = 0; i < 300000; ++i) {
         std::string token = RandomToken(rng);
-        std::optional<Real> want = StepConvert(token);
+        ParseResult want = StepConvert(token);
         ParseResult got = ParseToken(token);
-        ASSERT_EQ(got.Ok(), want.has_value()) << token;
-        if (want) {
-            ASSERT_EQ(got.Value, *want) << token;
-            ++valid;
-        } else {
-            ASSERT_EQ(got.Error, ParseError::OutOfRange) << token;
-        }
+        ASSERT_EQ(got.Error, want.Error) << token;
+        ASSERT_EQ(got.Value, want.Value) << token;
+        valid += want.Ok();
     }
     EXPECT_GT(valid, 200000);
     // Boundaries of the exact integer accumulator.
@@ -327,9 +325,9 @@ TEST(RealParse, MatchesTheStepByStepConversionBitForBit)
                                "102453314509e-33", "390821200245e-12", "636197442916e-12",
                                "212660087342e-27", "996000490605e-28" }) {
         ParseResult got = ParseToken(token);
-        std::optional<Real> want = StepConvert(token);
-        ASSERT_TRUE(want.has_value()) << token;
-        EXPECT_EQ(got.Value, *want) << token;
+        ParseResult want = StepConvert(token);
+        ASSERT_TRUE(want.Ok()) << token;
+        EXPECT_EQ(got.Value, want.Value) << token;
     }
 }
 
