@@ -66,14 +66,18 @@ DataFileResult ReadDataFile(const std::string& path, data::Points& points)
     DataFileResult result;
     if (path.find('\0') != std::string::npos)
         return result;  // no file has such a name
-    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Without O_NONBLOCK, opening a named pipe would wait for a writer and freeze the program.
+    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (file.Get() < 0)
         return result;
+    // Only a regular file holds data: a folder holds none, a device such as /dev/zero could
+    // feed separators forever, and a pipe or socket could keep the program waiting.
     struct stat status {};
-    const bool known = ::fstat(file.Get(), &status) == 0;
-    // A folder holds no data, and a device such as /dev/zero could feed separators forever.
-    if (known && (S_ISDIR(status.st_mode) || S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode)))
+    if (::fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode))
         return result;
+    const int flags = ::fcntl(file.Get(), F_GETFL);
+    if (flags >= 0)
+        ::fcntl(file.Get(), F_SETFL, flags & ~O_NONBLOCK);
     result.Opened = true;
 
     DataFileReader reader(points);
@@ -83,7 +87,7 @@ DataFileResult ReadDataFile(const std::string& path, data::Points& points)
         result.Outcome = reader.Outcome();
         return result;
     }
-    const std::uint64_t fileBytes = known && S_ISREG(status.st_mode) ? std::uint64_t(status.st_size) : 0;
+    const std::uint64_t fileBytes = std::uint64_t(status.st_size);
     std::size_t bytesRead = 0;
     bool first = true;
     for (;;) {

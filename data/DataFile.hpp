@@ -8,7 +8,8 @@
 namespace data {
 
 struct DataFileResult {
-    bool Opened = false;  // false: missing, no access, a folder or device, or not a valid path
+    bool Opened = false;  // false: missing, no access, not a regular file (a folder, device,
+                          // pipe or socket), or not a valid path
     ReadOutcome Outcome;  // meaningful when Opened
 };
 
