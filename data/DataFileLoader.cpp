@@ -57,8 +57,8 @@ std::string_view TokenFault(real::ParseError error)
     case real::ParseError::ExponentRange:
         return " has an exponent outside -63 to 63.";
     case real::ParseError::OutOfRange:
-        return " is out of the range of numbers: its value, and also its digits read as one whole number "
-               "without the decimal point, must stay below about 1.7E+38.";
+        return " is out of the range of numbers: both its value and its digits without the decimal point "
+               "must stay below about 1.7E+38.";
     case real::ParseError::TooManyDecimals:
         return " has too many decimals for so small an exponent.";
     case real::ParseError::Syntax:
@@ -138,7 +138,7 @@ bool LoadDataFile(PlotRecord& record, data::Points& points)
     const std::string& path = record.FilePathBuffer;
     const DataFileResult read = ReadDataFile(path, points);
     if (!read.Opened) {
-        ShowError(record.Window, "File " + path + " not found");
+        ShowError(record.Window, WithPath("File ", path, " not found"));
         return false;
     }
     const bool readWhole = read.Outcome.Problem == ReadProblem::None;

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -15,6 +17,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -35,6 +39,26 @@ public:
 
 struct Bounds {
     double XMin, XMax, YMax, YMin;
+};
+
+// A folder of its own for files made by a test.
+class TempFolder {
+public:
+    TempFolder()
+    {
+        std::string pattern = (fs::temp_directory_path() / "plotrax-loader-XXXXXX").string();
+        EXPECT_NE(::mkdtemp(pattern.data()), nullptr);
+        Path = pattern;
+    }
+    ~TempFolder() { fs::remove_all(Path); }
+    std::string Write(const std::string& name, const std::string& bytes) const
+    {
+        const fs::path file = Path / name;
+        fs::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary) << bytes;
+        return file.string();
+    }
+    fs::path Path;
 };
 
 class DataFileLoader : public ::testing::Test {
@@ -143,6 +167,44 @@ TEST_F(DataFileLoader, ASinglePairGivesExactZeroWidthRanges)
     EXPECT_EQ(Record.WorldBounds, (data::WorldBounds { Real::FromInt(5), Real::FromInt(5), Real::FromInt(7), Real::FromInt(7) }));
 }
 
+TEST_F(DataFileLoader, PaddingGivesTheExactlyRoundedBounds)
+{
+    using Bytes = std::array<uint8_t, 6>;
+    // XMin, XMax, YMax, YMin as Real bytes. Derived once with exact rational arithmetic
+    // (Python's fractions): c = 1/10 and each of the six padding steps rounded to 40
+    // significant bits, halfway cases away from zero, then encoded as exponent byte (bias
+    // 129) and the 39 fraction bits, least significant byte first.
+    struct Row {
+        std::vector<const char*> Files;
+        std::array<Bytes, 4> After;
+    };
+    const Row rows[] = {
+        // 1 2 / 3 4: about 0.8, 3.2, 4.2, 1.8
+        { { "two_lines.txt" },
+          { { { 0x80, 0xCD, 0xCC, 0xCC, 0xCC, 0x4C },
+              { 0x82, 0xCD, 0xCC, 0xCC, 0xCC, 0x4C },
+              { 0x83, 0x66, 0x66, 0x66, 0x66, 0x06 },
+              { 0x81, 0x66, 0x66, 0x66, 0x66, 0x66 } } } },
+        // then 2 3, inside: about 0.56, 3.44, 4.44, 1.56
+        { { "two_lines.txt", "second_inside.txt" },
+          { { { 0x80, 0xC3, 0xF5, 0x28, 0x5C, 0x0F },
+              { 0x82, 0x90, 0xC2, 0xF5, 0x28, 0x5C },
+              { 0x83, 0x47, 0xE1, 0x7A, 0x14, 0x0E },
+              { 0x81, 0xE1, 0x7A, 0x14, 0xAE, 0x47 } } } },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Files.back());
+        SetUp();
+        for (const char* file : row.Files)
+            Open(Fixture(file));
+        const data::WorldBounds& w = Record.WorldBounds;
+        EXPECT_EQ(w.XMin.ToBytes(), row.After[0]);
+        EXPECT_EQ(w.XMax.ToBytes(), row.After[1]);
+        EXPECT_EQ(w.YMax.ToBytes(), row.After[2]);
+        EXPECT_EQ(w.YMin.ToBytes(), row.After[3]);
+    }
+}
+
 TEST_F(DataFileLoader, PointsOfEachFileLayout)
 {
     using P = std::vector<std::pair<double, double>>;
@@ -182,8 +244,8 @@ TEST_F(DataFileLoader, BadFilesGetOneMessageAndKeepThePairsBefore)
         { "exponent_out_of_range.txt",
           "\"1e64\" has an exponent outside -63 to 63. The 1 point before it was loaded.", "2", 1 },
         { "value_out_of_range.txt",
-          "\"1e39\" is out of the range of numbers: its value, and also its digits read as one whole number without "
-          "the decimal point, must stay below about 1.7E+38. No points were loaded from it.",
+          "\"1e39\" is out of the range of numbers: both its value and its digits without the decimal point must "
+          "stay below about 1.7E+38. No points were loaded from it.",
           "1", 0 },
         { "decimals_too_small.txt",
           "\"1.0000000000000e-63\" has too many decimals for so small an exponent. The 1 point before it was loaded.",
@@ -212,7 +274,11 @@ TEST_F(DataFileLoader, TheKeptPointsSetTheBounds)
 
 TEST_F(DataFileLoader, AFileThatCannotBeOpenedChangesNothingButTheList)
 {
-    const std::string rows[] = { Fixture("no_such_file.txt"), PLOTRAX_FIXTURES, "/dev/zero", "" };
+    const TempFolder folder;
+    const std::string pipe = (folder.Path / "pipe").string();
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0) << std::strerror(errno);
+    // A pipe without a writer would keep a plain open, or its first read, waiting for ever.
+    const std::string rows[] = { Fixture("no_such_file.txt"), PLOTRAX_FIXTURES, "/dev/zero", pipe, "" };
     for (const std::string& path : rows) {
         SCOPED_TRACE(path);
         SetUp();
@@ -227,6 +293,24 @@ TEST_F(DataFileLoader, AFileThatCannotBeOpenedChangesNothingButTheList)
         EXPECT_TRUE(Record.DataSets.At(1).Points.empty());
         EXPECT_EQ(Record.DataSets.At(1).Attributes.FilePath, path);
     }
+}
+
+TEST_F(DataFileLoader, ALongMissingPathIsShortenedInItsMiddleSoNotFoundShows)
+{
+    const std::string head = "/home/ann/" + std::string(150, 'a');
+    const std::string tail = std::string(150, 'z') + "/run3.txt";
+    const std::string path = head + tail;
+    EXPECT_FALSE(Open(path));
+    const std::vector<std::string> texts = Messages();
+    ASSERT_EQ(texts.size(), 1u);
+    const std::string& text = texts[0];
+    EXPECT_LE(text.size(), data::ErrorTextLimit);
+    EXPECT_EQ(text.rfind("File /home/ann/aaa", 0), 0u) << text;
+    EXPECT_NE(text.find("aaa...zzz"), std::string::npos) << text;
+    const std::string end = "zzz/run3.txt not found";
+    ASSERT_GE(text.size(), end.size());
+    EXPECT_EQ(text.substr(text.size() - end.size()), end) << text;
+    EXPECT_EQ(Record.DataSets.At(0).Attributes.FilePath, path);
 }
 
 TEST_F(DataFileLoader, AMissingFirstFileLeavesDataLoadedFalse)
@@ -292,26 +376,6 @@ TEST_F(DataFileLoader, BoundsThatWouldLeaveTheRangeKeepTheirPointsAndSaySo)
         EXPECT_TRUE(Record.DataLoaded);
     }
 }
-
-// A folder of its own for files made by a test.
-class TempFolder {
-public:
-    TempFolder()
-    {
-        std::string pattern = (fs::temp_directory_path() / "plotrax-loader-XXXXXX").string();
-        EXPECT_NE(::mkdtemp(pattern.data()), nullptr);
-        Path = pattern;
-    }
-    ~TempFolder() { fs::remove_all(Path); }
-    std::string Write(const std::string& name, const std::string& bytes) const
-    {
-        const fs::path file = Path / name;
-        fs::create_directories(file.parent_path());
-        std::ofstream(file, std::ios::binary) << bytes;
-        return file.string();
-    }
-    fs::path Path;
-};
 
 TEST_F(DataFileLoader, ThePathIsUsedWholeAndInItsCase)
 {
