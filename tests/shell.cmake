@@ -6,3 +6,8 @@ if(TARGET plotrax)
             ${CMAKE_CURRENT_SOURCE_DIR}/shell/rising.txt)
   set_tests_properties(ShellEndToEnd PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 60 RUN_SERIAL TRUE)
 endif()
+
+# Starting Qt: no display, a picture without one, the program's arguments kept whole.
+if(TARGET platform_qt)
+  plotrax_add_test(StartPlatformTest SOURCES shell/StartPlatformTest.cpp LIBS platform_qt)
+endif()

@@ -498,12 +498,27 @@ void StartPlatform(int& argc, char** argv)
 {
     if (QCoreApplication::instance() != nullptr)
         return;
-    // Without any display a picture can still be drawn: fall back on the offscreen platform
-    // rather than let Qt abort.
-    if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr
-        && std::getenv("QT_QPA_PLATFORM") == nullptr)
+    const bool displayNamed = std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr
+                              || std::getenv("QT_QPA_PLATFORM") != nullptr;
+    if (!displayNamed) {
+        // A picture can be drawn without any display; a window cannot be shown on one
+        // that nobody sees, so the window mode ends here rather than run unseen forever.
+        if (!Headless) {
+            std::fputs("Plotrax needs a display: none is named in DISPLAY, WAYLAND_DISPLAY or "
+                       "QT_QPA_PLATFORM.\nStart it on a desktop, under xvfb-run, or draw the graph "
+                       "into a picture with 'plotrax --export OUT FILE...'.\n",
+                       stderr);
+            std::exit(1);
+        }
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    new QApplication(argc, argv);  // lives as long as the program
+    }
+    // Qt takes the options it knows (-reverse, -style, -geometry...) out of the arguments it
+    // is given; it gets only the program's name, so every argument stays the program's.
+    static std::string programName;
+    programName = argc > 0 && argv != nullptr && argv[0] != nullptr ? argv[0] : "plotrax";
+    static int qtArgc = 1;
+    static char* qtArgv[] = { programName.data(), nullptr };
+    new QApplication(qtArgc, qtArgv);  // lives as long as the program
 }
 
 void SetHeadless(bool headless) { Headless = headless; }
@@ -785,7 +800,9 @@ bool GetOpenFileName(HWND owner, std::string& path)
         QFileDialog dialog(ownerWindow, QStringLiteral("File Open"), directory);
         dialog.setOption(QFileDialog::DontUseNativeDialog);
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
-        dialog.setFileMode(QFileDialog::ExistingFile);
+        // Any name is taken, also one of a file that does not exist: the program itself
+        // says which file it could not find.
+        dialog.setFileMode(QFileDialog::AnyFile);
         dialog.setLabelText(QFileDialog::FileName, QStringLiteral("File&name:"));
         dialog.setNameFilter(pattern == "*" ? QStringLiteral("All files (*)") : pattern);
         dialog.setWindowModality(Qt::ApplicationModal);

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QCursor>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
@@ -445,6 +446,35 @@ TEST_F(QtFileOpen, DialogStartsHereWithAllFilesAndGivesTheWholePathAsChosen)
     EXPECT_EQ(start, QDir(Folder.path()).absolutePath());
     EXPECT_EQ(filters, QStringList { "All files (*)" });
     EXPECT_EQ(path, QFile::encodeName(QDir(Folder.path()).absoluteFilePath(name)).toStdString());
+}
+
+// The dialog takes a typed name of a file that does not exist, with its Open button: the
+// program, not the dialog, says that the file is missing.
+TEST_F(QtFileOpen, TakesATypedNameOfAFileThatDoesNotExist)
+{
+    bool openEnabled = false;
+    QString openText;
+    WhenModal([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+        QPushButton* open = buttons != nullptr ? buttons->button(QDialogButtonBox::Open) : nullptr;
+        if (edit != nullptr && open != nullptr) {
+            edit->setText(QStringLiteral("missing.txt"));
+            openEnabled = open->isEnabled();
+            openText = open->text();
+            open->click();
+        }
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    std::string path = "*.*";
+    EXPECT_TRUE(GetOpenFileName(Window, path));
+    EXPECT_TRUE(openEnabled);
+    EXPECT_EQ(openText.remove('&'), "Open");
+    EXPECT_EQ(path, QFile::encodeName(QDir(Folder.path()).absoluteFilePath("missing.txt")).toStdString());
+    EXPECT_FALSE(QFile::exists(Folder.filePath("missing.txt")));
 }
 
 TEST_F(QtFileOpen, CancelLeavesThePathAlone)
