@@ -3,7 +3,9 @@
 #include "platform/Window.hpp"
 #include "real/RealParse.hpp"
 
+#include <algorithm>
 #include <cstring>
+#include <map>
 #include <optional>
 
 namespace dialogs {
@@ -22,16 +24,16 @@ struct Size {
     friend bool operator==(const Size&, const Size&) = default;
 };
 
-// A request the window system answered with another size: the size it left the window
-// at, and what was asked.
-struct RefusedRequest {
-    HWND Window = nullptr;
-    Size Left;
+// The last size asked of a window: the size it was asked from, and the settings and
+// bounds it was computed with.
+struct Request {
+    Size From;
     Size Asked;
+    data::WorldBounds Bounds;
+    AspectSettings Settings;
 };
 
-bool Moving = false;  // our own MoveWindow runs: its size notification ends there
-std::optional<RefusedRequest> Refused;
+std::map<HWND, Request> LastRequests;
 
 std::string_view TextOf(const char (&text)[7]) { return { text, strnlen(text, sizeof text) }; }
 
@@ -81,6 +83,28 @@ std::optional<Size> AspectSize(Size current, const data::WorldBounds& bounds, co
 
 Size OuterSize(const RECT& rect) { return { int16_t(rect.right - rect.left), int16_t(rect.bottom - rect.top) }; }
 
+bool SameSettings(const AspectSettings& a, const AspectSettings& b)
+{
+    return a.BaseAxis == b.BaseAxis && TextOf(a.XRatioText) == TextOf(b.XRatioText)
+        && TextOf(a.YRatioText) == TextOf(b.YRatioText);
+}
+
+bool Between(int value, int a, int b) { return std::min(a, b) <= value && value <= std::max(a, b); }
+
+// Whether the window now being `current` is the window system's answer to `request`,
+// which would be made again as `wanted`: the same request, and a size that went no
+// further than from where it was asked towards what was asked. A window manager that
+// refuses a size leaves the window where it was or stops part of the way; a size outside
+// that box, a new base side among them, comes from the user.
+bool AnswersRequest(const Request& request, Size current, Size wanted, const data::WorldBounds& bounds,
+                    const AspectSettings& settings)
+{
+    return request.Asked == wanted && current != wanted && request.Bounds == bounds
+        && SameSettings(request.Settings, settings)
+        && Between(current.Width, request.From.Width, request.Asked.Width)
+        && Between(current.Height, request.From.Height, request.Asked.Height);
+}
+
 }  // namespace
 
 Real RatioValue(std::string_view text)
@@ -91,11 +115,11 @@ Real RatioValue(std::string_view text)
 
 void ResizeToAspect(HWND window, const data::WorldBounds& bounds, const AspectSettings& settings)
 {
-    if (Moving)
-        return;
     const UINT state = GetMenuState(GetMenu(window), ResizeToAspectItem, MF_BYCOMMAND);
-    if (state == MENU_ITEM_NOT_FOUND || (state & MF_CHECKED) == 0)
+    if (state == MENU_ITEM_NOT_FOUND || (state & MF_CHECKED) == 0) {
+        LastRequests.erase(window);
         return;
+    }
 
     RECT outer;
     GetWindowRect(window, outer);
@@ -103,20 +127,17 @@ void ResizeToAspect(HWND window, const data::WorldBounds& bounds, const AspectSe
     const std::optional<Size> wanted = AspectSize(current, bounds, settings);
     if (!wanted)
         return;
-    if (Refused && Refused->Window == window && Refused->Left == current && Refused->Asked == *wanted)
-        return;
 
-    Moving = true;
+    // The size notification of our own move comes back here at the size asked for: its
+    // move changes nothing, and no further notification follows. A window manager may
+    // answer later, with another size: asking the same again would never end.
+    if (*wanted != current) {
+        const auto last = LastRequests.find(window);
+        if (last != LastRequests.end() && AnswersRequest(last->second, current, *wanted, bounds, settings))
+            return;
+        LastRequests[window] = Request { current, *wanted, bounds, settings };
+    }
     MoveWindow(window, outer.left, outer.top, wanted->Width, wanted->Height, true);
-    Moving = false;
-
-    RECT moved;
-    GetWindowRect(window, moved);
-    const Size got = OuterSize(moved);
-    if (got == *wanted)
-        Refused.reset();
-    else
-        Refused = RefusedRequest { window, got, *wanted };
 }
 
 void ResizeOnSizeNotification(HWND window, WPARAM sizeKind, const data::WorldBounds& bounds,

@@ -16,9 +16,12 @@ constexpr platform::UINT ResizeToAspectItem = 201;
 // the aspect settings ask for, keeping its top-left corner; otherwise does nothing.
 // The window stays as it is when a divisor is zero (an X ratio of 0, YMin = YMax, and with
 // "X axis as base" a Y ratio of 0 or XMin = XMax) or when the new side does not fit
-// 1..32767 pixels. The size notification that its own move causes ends there; and when
-// the window system has once answered a request with another size, the same request from
-// the same size is not made again, so the program never fights a window manager.
+// 1..32767 pixels. The size notification that its own move causes runs it once more, at
+// the size asked for, and that move changes nothing. The last size asked of each window is
+// kept: a later size that lies between the size it was asked from and the size asked for,
+// while the same request would be made again, is the window manager's answer and is not
+// fought. A new base side, other settings or bounds, or the check mark taken off make a
+// new request.
 void ResizeToAspect(platform::HWND window, const data::WorldBounds& bounds, const AspectSettings& settings);
 
 // The main window's size notification (WM_SIZE, `sizeKind` its wParam): ResizeToAspect,

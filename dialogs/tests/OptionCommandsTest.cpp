@@ -53,6 +53,7 @@ protected:
         creation.Height = 350;
         creation.Menu = LoadMenu(100);
         Main.Record.Window = CreateWindow(creation, Main);
+        ShowWindow(Main.Record.Window, SW_SHOWNORMAL);  // its first size notification, with the item unchecked
         record::ClearCalls();
     }
 
@@ -143,8 +144,9 @@ TEST_F(OptionCommandsTest, AspectDialogCancelKeepsTheSettingsButStillResizes)
     EXPECT_EQ(Main.Settings.BaseAxis, 1u);
     EXPECT_EQ(Outer(), (RECT { 20, 20, 370, 195 }));
     const auto order = record::CallsNamed({ "DialogBox", "MoveWindow" });
-    ASSERT_EQ(order.size(), 2u);
+    ASSERT_EQ(order.size(), 3u);  // the move, and the one its size notification makes to the same size
     EXPECT_EQ(order[0].Name, "DialogBox");
+    EXPECT_EQ(order[1], order[2]);
 }
 
 TEST_F(OptionCommandsTest, AspectDialogOkWhileUnmarkedLeavesTheSize)

@@ -3,10 +3,12 @@
 #include "dialogs/tests/TestResources.hpp"
 #include "platform/Window.hpp"
 #include "platform/record/Recorder.hpp"
+#include "resources/PlotraxResources.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -61,12 +63,16 @@ protected:
         creation.Y = 20;
         creation.Width = 350;
         creation.Height = 350;
-        creation.Menu = LoadMenu(100);
+        creation.Menu = LoadMenu(resources::MainMenuId);
         Main.Window = CreateWindow(creation, Main);
+        ShowWindow(Main.Window, SW_SHOWNORMAL);  // its first size notification, with the item unchecked
         record::ClearCalls();
     }
 
-    void CheckItem() { CheckMenuItem(GetMenu(Main.Window), ResizeToAspectItem, MF_BYCOMMAND | MF_CHECKED); }
+    void CheckItem(bool checked = true)
+    {
+        CheckMenuItem(GetMenu(Main.Window), ResizeToAspectItem, MF_BYCOMMAND | (checked ? MF_CHECKED : MF_UNCHECKED));
+    }
 
     void SetRatio(const char* x, const char* y, bool xBase)
     {
@@ -95,31 +101,31 @@ struct ResizeCase {
     bool XBase;
     int Width, Height;                  // the outer size before
     int ExpectedWidth, ExpectedHeight;  // the outer size after
-    bool Moves;                         // whether MoveWindow is called at all
+    int MoveCalls;  // 0: stays; 1: asks for the size it has; 2: moves, and the notification moves to the same size
 };
 
 // Each row sets the window's size without a notification, then calls the resizing once.
 const ResizeCase ResizeCases[] = {
-    { "SquareDefaultsStay", 0, 1, 0, 1, "1", "1", true, 350, 350, 350, 350, true },
-    { "WidthFollowsSquareRatio", 0, 1, 0, 1, "1", "1", true, 400, 350, 400, 400, true },
-    { "TwoToOneOnTwoToOneBounds", 0, 10, 0, 5, "2", "1", true, 350, 200, 350, 350, true },
-    { "HalfPixelRoundsAwayFromZero", 0, 1, 0, 1, "1", "2", true, 301, 100, 301, 151, true },
-    { "YBaseMultipliesHeight", 0, 3, 0, 2, "1", "2", false, 100, 200, 600, 200, true },
-    { "NegativeRatioCountsAsPositive", 0, 10, 0, 5, "-2", "1", true, 350, 200, 350, 350, true },
-    { "ReversedBoundsCountAsPositive", 10, 0, 5, 0, "2", "1", true, 350, 200, 350, 350, true },
-    { "BlankLedRatioText", 0, 1, 0, 1, " 2", "1", true, 300, 100, 300, 600, true },
+    { "SquareDefaultsStay", 0, 1, 0, 1, "1", "1", true, 350, 350, 350, 350, 1 },
+    { "WidthFollowsSquareRatio", 0, 1, 0, 1, "1", "1", true, 400, 350, 400, 400, 2 },
+    { "TwoToOneOnTwoToOneBounds", 0, 10, 0, 5, "2", "1", true, 350, 200, 350, 350, 2 },
+    { "HalfPixelRoundsAwayFromZero", 0, 1, 0, 1, "1", "2", true, 301, 100, 301, 151, 2 },
+    { "YBaseMultipliesHeight", 0, 3, 0, 2, "1", "2", false, 100, 200, 600, 200, 2 },
+    { "NegativeRatioCountsAsPositive", 0, 10, 0, 5, "-2", "1", true, 350, 200, 350, 350, 2 },
+    { "ReversedBoundsCountAsPositive", 10, 0, 5, 0, "2", "1", true, 350, 200, 350, 350, 2 },
+    { "BlankLedRatioText", 0, 1, 0, 1, " 2", "1", true, 300, 100, 300, 600, 2 },
     // The window stays as it is.
-    { "XRatioZero", 0, 1, 0, 1, "0", "1", true, 300, 100, 300, 100, false },
-    { "XRatioNotANumber", 0, 1, 0, 1, "abc", "1", true, 300, 100, 300, 100, false },
-    { "XRatioEmpty", 0, 1, 0, 1, "", "1", false, 300, 100, 300, 100, false },
-    { "YBoundsEqual", 0, 1, 3, 3, "1", "1", true, 300, 100, 300, 100, false },
-    { "XBaseYRatioZero", 0, 1, 0, 1, "1", "0", true, 300, 100, 300, 100, false },
-    { "XBaseXBoundsEqual", 2, 2, 0, 1, "1", "1", true, 300, 100, 300, 100, false },
-    { "YBaseYRatioZeroGivesNoWidth", 0, 1, 0, 1, "1", "0", false, 300, 100, 300, 100, false },
-    { "YBaseXBoundsEqualGivesNoWidth", 2, 2, 0, 1, "1", "1", false, 300, 100, 300, 100, false },
-    { "XBaseHeightBeyond16Bits", 0, 1, 0, 1, "1", "1e-9", true, 300, 100, 300, 100, false },
-    { "YBaseWidthBeyond16Bits", 0, 1, 0, 1, "1", "1e9", false, 300, 100, 300, 100, false },
-    { "XBaseHeightBelowOnePixel", 0, 1, 0, 1, "1", "1e9", true, 300, 100, 300, 100, false },
+    { "XRatioZero", 0, 1, 0, 1, "0", "1", true, 300, 100, 300, 100, 0 },
+    { "XRatioNotANumber", 0, 1, 0, 1, "abc", "1", true, 300, 100, 300, 100, 0 },
+    { "XRatioEmpty", 0, 1, 0, 1, "", "1", false, 300, 100, 300, 100, 0 },
+    { "YBoundsEqual", 0, 1, 3, 3, "1", "1", true, 300, 100, 300, 100, 0 },
+    { "XBaseYRatioZero", 0, 1, 0, 1, "1", "0", true, 300, 100, 300, 100, 0 },
+    { "XBaseXBoundsEqual", 2, 2, 0, 1, "1", "1", true, 300, 100, 300, 100, 0 },
+    { "YBaseYRatioZeroGivesNoWidth", 0, 1, 0, 1, "1", "0", false, 300, 100, 300, 100, 0 },
+    { "YBaseXBoundsEqualGivesNoWidth", 2, 2, 0, 1, "1", "1", false, 300, 100, 300, 100, 0 },
+    { "XBaseHeightBeyond16Bits", 0, 1, 0, 1, "1", "1e-9", true, 300, 100, 300, 100, 0 },
+    { "YBaseWidthBeyond16Bits", 0, 1, 0, 1, "1", "1e9", false, 300, 100, 300, 100, 0 },
+    { "XBaseHeightBelowOnePixel", 0, 1, 0, 1, "1", "1e9", true, 300, 100, 300, 100, 0 },
 };
 
 TEST_F(ResizeToAspectTest, SizesTheOuterRectangle)
@@ -137,13 +143,10 @@ TEST_F(ResizeToAspectTest, SizesTheOuterRectangle)
         const RECT after = Main.Outer();
         EXPECT_EQ(after, (RECT { 20, 30, 20 + row.ExpectedWidth, 30 + row.ExpectedHeight }));
         const auto moves = record::CallsNamed({ "MoveWindow" });
-        if (row.Moves) {
-            ASSERT_EQ(moves.size(), 1u) << "the notification of the move must not move again";
-            EXPECT_EQ(moves[0].Args, (std::vector<int64_t> { record::Id(Main.Window), 20, 30, row.ExpectedWidth,
-                                                             row.ExpectedHeight, 1 }));
-        } else {
-            EXPECT_TRUE(moves.empty());
-        }
+        ASSERT_EQ(moves.size(), std::size_t(row.MoveCalls));
+        for (const record::Call& move : moves)
+            EXPECT_EQ(move.Args, (std::vector<int64_t> { record::Id(Main.Window), 20, 30, row.ExpectedWidth,
+                                                         row.ExpectedHeight, 1 }));
         EXPECT_TRUE(record::CallsNamed({ "InvalidateRect" }).empty());
     }
 }
@@ -166,10 +169,13 @@ TEST_F(ResizeToAspectTest, DragOfTheBaseSideSetsTheOther)
     record::ResizeByUser(Main.Window, 400, 350);
     EXPECT_EQ(Main.Outer(), (RECT { 20, 20, 420, 420 }));
 
-    // With X as base, dragging the bottom edge alone has no lasting effect, each time.
+    // With X as base, dragging the bottom edge alone has no lasting effect, each time it
+    // goes beyond the sizes of the last request.
     record::ResizeByUser(Main.Window, 400, 450);
     EXPECT_EQ(Main.Outer(), (RECT { 20, 20, 420, 420 }));
-    record::ResizeByUser(Main.Window, 400, 450);
+    record::ResizeByUser(Main.Window, 400, 300);
+    EXPECT_EQ(Main.Outer(), (RECT { 20, 20, 420, 420 }));
+    record::ResizeByUser(Main.Window, 400, 500);
     EXPECT_EQ(Main.Outer(), (RECT { 20, 20, 420, 420 }));
 }
 
@@ -194,10 +200,65 @@ TEST_F(ResizeToAspectTest, WindowManagerThatCapsTheHeightIsNotFought)
     record::ResizeByUser(Main.Window, 400, 300);
     EXPECT_EQ(MoveCount(), 1u);
 
-    // A new width is a new request, and one the window manager grants.
+    // A new width is a new request, and one the window manager grants; the notification
+    // of that move asks for the same size again.
     record::ResizeByUser(Main.Window, 250, 300);
-    EXPECT_EQ(MoveCount(), 2u);
+    EXPECT_EQ(MoveCount(), 3u);
     EXPECT_EQ(Main.Outer(), (RECT { 20, 20, 270, 270 }));
+}
+
+// A window system that takes a size at once and lets the window manager answer later,
+// with a size notification of its own after MoveWindow has returned.
+TEST_F(ResizeToAspectTest, LateAnswerOfTheWindowManagerIsNotFought)
+{
+    CheckItem();
+    record::ResizeByUser(Main.Window, 400, 350);  // asks for 400 x 400 and has it at once
+    ASSERT_EQ(Main.Outer(), (RECT { 20, 20, 420, 420 }));
+    record::ClearCalls();
+
+    // The window manager puts the window back, or lets it grow only part of the way.
+    for (int height : { 350, 380, 350 }) {
+        SCOPED_TRACE(height);
+        record::ResizeByUser(Main.Window, 400, height);
+        EXPECT_EQ(MoveCount(), 0u);
+        EXPECT_EQ(Main.Outer(), (RECT { 20, 20, 420, 20 + height }));
+    }
+}
+
+TEST_F(ResizeToAspectTest, AnsweredRequestIsMadeAgainOnceSomethingChanged)
+{
+    const struct {
+        const char* Name;
+        std::function<void()> Change;
+        int ExpectedWidth, ExpectedHeight;
+    } cases[] = {
+        { "NothingChanged", [] {}, 400, 350 },
+        { "NewBaseSide", [this] { record::SetWindowRect(Main.Window, { 20, 20, 470, 370 }); },
+          450, 450 },
+        // The same size asked for, under other settings or bounds.
+        { "RatioTexts", [this] { SetRatio("2", "2", true); }, 400, 400 },
+        { "Bounds", [this] { SetBounds(0, 2, 0, 2); }, 400, 400 },
+        { "CheckMarkOffAndOn",
+          [this] {
+              CheckItem(false);
+              Resize();
+              CheckItem();
+          },
+          400, 400 },
+    };
+    CheckItem();
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.Name);
+        SetRatio("1", "1", true);
+        SetBounds(0, 1, 0, 1);
+        record::ResizeByUser(Main.Window, 400, 350);  // asks for 400 x 400 ...
+        record::ResizeByUser(Main.Window, 400, 350);  // ... and is put back
+        ASSERT_EQ(Main.Outer(), (RECT { 20, 20, 420, 370 }));
+
+        row.Change();
+        Resize();
+        EXPECT_EQ(Main.Outer(), (RECT { 20, 20, 20 + row.ExpectedWidth, 20 + row.ExpectedHeight }));
+    }
 }
 
 TEST(RatioValue, ConvertsRatioTexts)
