@@ -109,6 +109,18 @@ TEST_F(DialogItemsTest, ItemTextIsCutToTheBufferWithATerminator)
     });
 }
 
+TEST_F(DialogItemsTest, LimitedTextIsSetBeforeItsLimit)
+{
+    InDialog(200, [](HWND dialog) {
+        record::ClearCalls();
+        SetItemTextLimited(dialog, 102, "12345678", 6);
+        const int64_t id = record::Id(dialog);
+        EXPECT_EQ(record::CallsNamed({ "SendDlgItemMessage" }),
+                  (std::vector<record::Call> { { "SendDlgItemMessage", { id, 102, WM_SETTEXT, 0 }, { "12345678" } },
+                                               { "SendDlgItemMessage", { id, 102, EM_LIMITTEXT, 6, 0 }, {} } }));
+    });
+}
+
 TEST_F(DialogItemsTest, ComboSelectionReplacesTheTextOnlyWithAnItem)
 {
     InDialog(300, [](HWND dialog) {

@@ -315,7 +315,7 @@ public:
 TEST_F(QtOptionDialogsTest, TemplatesByNameByNumberAndMissing)
 {
     EndsAtSetup handler;
-    EXPECT_EQ(DialogBox(nullptr, "sample", handler), IDOK);
+    EXPECT_EQ(DialogBox(nullptr, "about", handler), IDOK);
     EXPECT_TRUE(handler.Seen);
     EXPECT_EQ(DialogBox(nullptr, "no such dialog", handler), -1);
     EXPECT_EQ(DialogBox(nullptr, 4711, handler), -1);

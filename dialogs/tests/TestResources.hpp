@@ -4,9 +4,8 @@
 
 namespace dialogs::test {
 
-// The resources the option dialogs need: menu 100 with the Options items, the templates
-// 200 and 300, a run of 20 independent radio buttons (template 900, ids 1000..1019), a template named "SAMPLE", and
-// the colour and line style names as string entries 0..12.
+// The program's own resources, and a run of 20 independent radio buttons (template 900,
+// ids 1000..1019) that no program dialog has.
 const platform::ResourceTable& DialogTestResources();
 
 constexpr int ButtonRunTemplate = 900;
