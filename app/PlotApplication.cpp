@@ -25,21 +25,6 @@ PlotApplication::PlotApplication(std::string name, std::vector<std::string> file
     AccTable = LoadAccelerators(resources::AcceleratorTableName);
 }
 
-std::vector<std::string> PlotApplication::FilesFromCommandLine(int argc, char** argv)
-{
-    std::vector<std::string> files;
-    bool optionsEnded = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string argument = argv[i];
-        if (argument == "--" && !optionsEnded) {
-            optionsEnded = true;
-            continue;
-        }
-        files.push_back(argument);
-    }
-    return files;
-}
-
 int PlotApplication::Run()
 {
     if (StatusCode != 0) {

@@ -31,10 +31,6 @@ public:
 
     static constexpr int MainWindowFailed = 1;
 
-    // The data files named on a command line that starts the window: every argument after
-    // the program's name, in order; a first "--" only ends the options and names no file.
-    static std::vector<std::string> FilesFromCommandLine(int argc, char** argv);
-
 private:
     std::string AppName;
     std::unique_ptr<PlotWindow> Window;

@@ -6,7 +6,10 @@ int main(int argc, char** argv)
 {
     if (const auto code = app::RunCommandLineTool(argc, argv))
         return *code;
+    // What is left is the window's command line, read by the same reader: the data files
+    // to open, in order.
+    const app::CommandLine line = app::ParseCommandLine(argc, argv);
     platform::StartPlatform(argc, argv);
-    app::PlotApplication application("Plotrax", app::PlotApplication::FilesFromCommandLine(argc, argv));
+    app::PlotApplication application("Plotrax", line.Files);
     return application.Run();
 }

@@ -1,14 +1,17 @@
 #include "app/PlotApplication.hpp"
 #include "app/PlotWindow.hpp"
+#include "platform/Resources.hpp"
 #include "platform/Window.hpp"
 #include "platform/record/Recorder.hpp"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <iterator>
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -206,6 +209,43 @@ TEST_F(PlotWindowTest, AboutShowsItsBoxAndChangesNothing)
     EXPECT_EQ(Main().Record.DataSets.Count(), 2u);
 }
 
+// The template the About command asks for by the name "about".
+TEST_F(PlotWindowTest, AboutTemplateIsAModalPopupOf92By62At86And70WithItsThreeControls)
+{
+    using Place = std::array<int, 4>;  // x, y, width, height in dialog units
+    const DialogTemplate* about = FindDialog("about");
+    ASSERT_NE(about, nullptr);
+    EXPECT_EQ(about->Caption, "About");
+    EXPECT_EQ(about->Style, 0x80C80080u);
+    EXPECT_EQ((Place { about->X, about->Y, about->Width, about->Height }), (Place { 86, 70, 92, 62 }));
+
+    const struct {
+        int Id;
+        ControlKind Kind;
+        DWORD StyleBit;  // SS_CENTER for the texts, BS_DEFPUSHBUTTON for OK
+        const char* Text;  // "" where any text will do
+        Place At;
+    } controls[] = {
+        { 103, ControlKind::Static, SS_CENTER, "Plotrax V 1.4", { 1, 8, 90, 10 } },
+        { 104, ControlKind::Static, SS_CENTER, "", { 1, 24, 90, 10 } },
+        { IDOK, ControlKind::Button, BS_DEFPUSHBUTTON, "OK", { 29, 42, 36, 12 } },
+    };
+    ASSERT_EQ(about->Controls.size(), std::size(controls));
+    for (std::size_t i = 0; i < std::size(controls); ++i) {
+        SCOPED_TRACE(controls[i].Id);
+        const DialogControlTemplate& control = about->Controls[i];
+        EXPECT_EQ(control.Id, controls[i].Id);
+        EXPECT_EQ(control.Kind, controls[i].Kind);
+        EXPECT_EQ(control.Style & (WS_CHILD | WS_VISIBLE | controls[i].StyleBit),
+                  WS_CHILD | WS_VISIBLE | controls[i].StyleBit);
+        if (*controls[i].Text != '\0')
+            EXPECT_EQ(control.Text, controls[i].Text);
+        else
+            EXPECT_FALSE(control.Text.empty());
+        EXPECT_EQ((Place { control.X, control.Y, control.Width, control.Height }), controls[i].At);
+    }
+}
+
 TEST_F(PlotWindowTest, ExitReleasesEachDataSetOnceThenClosesAsTheSystemMenuDoes)
 {
     Load(3);
@@ -254,28 +294,35 @@ TEST_F(PlotWindowTest, CloseFromTheSystemMenuReleasesEachDataSetOnceOnDestroy)
         EXPECT_EQ(Watches[std::size_t(i)].Releases, 1);
 }
 
-TEST_F(PlotWindowTest, RunEndsWithExitCodeZero)
+// Each way of closing, in a start of its own: the run ends with 0, the data set is released
+// once, and the record shows no fault.
+struct CloseWay {
+    const char* Name;
+    void (*Close)(HWND);
+};
+
+void PrintTo(const CloseWay& way, std::ostream* out) { *out << way.Name; }
+
+class PlotWindowRunTest : public PlotWindowTest, public ::testing::WithParamInterface<CloseWay> {};
+
+TEST_P(PlotWindowRunTest, RunEndsWithExitCodeZero)
 {
-    const struct {
-        const char* Name;
-        void (*Close)(HWND);
-    } cases[] = {
-        { "Alt+X", [](HWND window) { EXPECT_TRUE(rec::PressKey(window, 'X', true)); } },
-        { "Exit", [](HWND window) { rec::Command(window, 110); } },
-        { "the system menu's Close", [](HWND window) { rec::CloseByUser(window); } },
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.Name);
-        SetUp();
-        Load(1);
-        rec::ScriptMessageLoop([this, close = c.Close] { close(Window); });
-        EXPECT_EQ(Application->Run(), 0);
-        EXPECT_EQ(rec::QuitCode(), 0);
-        EXPECT_EQ(Watches[0].Releases, 1);
-        EXPECT_EQ(rec::CallsNamed({ "RunMessageLoop" }).at(0).Args,
-                  (std::vector<int64_t> { WindowId(), rec::Id(Application->Accelerators()) }));
-    }
+    Load(1);
+    rec::ScriptMessageLoop([this] { GetParam().Close(Window); });
+    EXPECT_EQ(Application->Run(), 0);
+    EXPECT_EQ(rec::QuitCode(), 0);
+    EXPECT_EQ(Watches[0].Releases, 1);
+    EXPECT_FALSE(rec::IsWindowAlive(Window));
+    EXPECT_EQ(rec::CallsNamed({ "RunMessageLoop" }).at(0).Args,
+              (std::vector<int64_t> { WindowId(), rec::Id(Application->Accelerators()) }));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    EachWayOfClosing, PlotWindowRunTest,
+    ::testing::Values(CloseWay { "AltX", [](HWND window) { EXPECT_TRUE(rec::PressKey(window, 'X', true)); } },
+                      CloseWay { "Exit", [](HWND window) { rec::Command(window, 110); } },
+                      CloseWay { "SystemMenuClose", [](HWND window) { rec::CloseByUser(window); } }),
+    [](const ::testing::TestParamInfo<CloseWay>& info) { return std::string(info.param.Name); });
 
 TEST_F(PlotWindowTest, EverySizeNotificationAsksForTheAspectBeforeTheDefaultHandling)
 {
@@ -313,6 +360,15 @@ TEST_F(PlotWindowTest, FilesNamedAtStartAndFilesDroppedOpenInOrderWithoutTheFile
     rec::Reset();
     Application = std::make_unique<PlotApplication>("Plotrax", std::vector<std::string> { "/a.txt", "/b.txt" });
     Window = Main().Handle();
+    // The start-up files are read after the window is shown, before the keys are loaded:
+    // neither file exists, so each one's box marks when it was read.
+    const auto started = rec::CallsNamed({ "ShowWindow", "MessageBox", "LoadAccelerators" });
+    std::vector<std::string> order;
+    for (const auto& call : started)
+        order.push_back(call.Name == "MessageBox" ? call.Text() : call.Name);
+    EXPECT_EQ(order, (std::vector<std::string> { "ShowWindow", "File /a.txt not found", "File /b.txt not found",
+                                                 "LoadAccelerators" }));
+
     const std::vector<std::string> dropped { "/c.txt", "/d.txt" };
     SendMessage(Window, WM_DROPFILES, 0, reinterpret_cast<LPARAM>(&dropped));
 
@@ -321,34 +377,6 @@ TEST_F(PlotWindowTest, FilesNamedAtStartAndFilesDroppedOpenInOrderWithoutTheFile
         paths.push_back(set->Attributes.FilePath);
     EXPECT_EQ(paths, (std::vector<std::string> { "/a.txt", "/b.txt", "/c.txt", "/d.txt" }));
     EXPECT_TRUE(rec::CallsNamed({ "GetOpenFileName" }).empty());
-    // The start-up files are read after the window is shown, before the keys are loaded.
-    const auto order = rec::CallsNamed({ "ShowWindow", "LoadAccelerators" });
-    ASSERT_EQ(order.size(), 2u);
-    EXPECT_EQ(order[0].Name, "ShowWindow");
-}
-
-}  // namespace
-
-namespace {
-
-TEST(PlotApplicationCommandLine, NamesEveryArgumentAfterTheProgramAsAFileInOrder)
-{
-    const struct {
-        std::vector<std::string> Arguments;
-        std::vector<std::string> Files;
-    } cases[] = {
-        { { "plotrax" }, {} },
-        { { "plotrax", "a.txt", "dir/b.txt" }, { "a.txt", "dir/b.txt" } },
-        { { "plotrax", "--", "-dash.txt", "--" }, { "-dash.txt", "--" } },
-    };
-    for (const auto& c : cases) {
-        std::vector<std::string> arguments = c.Arguments;
-        std::vector<char*> argv;
-        for (std::string& argument : arguments)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        EXPECT_EQ(PlotApplication::FilesFromCommandLine(int(arguments.size()), argv.data()), c.Files);
-    }
 }
 
 }  // namespace
