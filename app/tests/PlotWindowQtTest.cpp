@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <functional>
 #include <set>
@@ -246,7 +247,7 @@ TEST_F(QtShell, KeysAreDeadWhileTheAboutBoxIsOpen)
     EXPECT_EQ(Probe.Commands, (std::vector<UINT> { 800, 302 }));
 }
 
-TEST_F(QtShell, AboutBoxShowsItsTextsAndClosesByOkEnterAndEscape)
+TEST_F(QtShell, AboutBoxShowsItsTextsAndClosesByOkEnterEscapeAndClose)
 {
     CreateProbeWindow();
     const struct {
@@ -261,6 +262,8 @@ TEST_F(QtShell, AboutBoxShowsItsTextsAndClosesByOkEnterAndEscape)
          }, IDOK },
         { "Enter", [](QDialog* box) { QTest::keyClick(box, Qt::Key_Return); }, IDOK },
         { "Escape", [](QDialog* box) { QTest::keyClick(box, Qt::Key_Escape); }, IDCANCEL },
+        // The window system's close request, as the box's system-menu Close sends it.
+        { "Close", [](QDialog* box) { box->windowHandle()->close(); }, IDCANCEL },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
