@@ -4,3 +4,4 @@ target_sources(data PRIVATE
   SelectionCommands.cpp SelectionCommands.hpp)
 
 plotrax_add_test(SelectionCommandsTest SOURCES tests/SelectionCommandsTest.cpp LIBS data platform_record)
+plotrax_add_test(ShowErrorTest SOURCES tests/ShowErrorTest.cpp LIBS data platform_record)
