@@ -4,6 +4,7 @@
 #include "data/ShowError.hpp"
 #include "platform/Window.hpp"
 
+#include <cassert>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -156,24 +157,37 @@ bool LoadDataFile(PlotRecord& record, data::Points& points)
 
 bool OpenDataSet(PlotRecord& record, bool accepted)
 {
-    static constexpr std::string_view Full =
-        "There are already 16380 data sets, the most there can be: no further one is added.";
     if (record.DataSets.Count() >= DataSets::MaxEntries) {
-        ShowError(record.Window, Full);
+        ShowError(record.Window,
+                  "There are already 16380 data sets, the most there can be: no further one is added.");
         return false;
     }
-    data::Points points;
-    const bool loaded = !accepted || LoadDataFile(record, points);
-    try {
-        auto set = std::make_unique<DataSet>(std::move(points), "RED", "BOTH", record.FilePathBuffer);
-        if (!record.DataSets.Append(std::move(set))) {
-            ShowError(record.Window, Full);
-            return false;
-        }
-    } catch (const std::bad_alloc&) {
-        ShowError(record.Window, WithPath("Not enough memory for a new data set: file ", record.FilePathBuffer,
-                                          " was not added."));
+    const std::string& path = record.FilePathBuffer;
+    const auto notAdded = [&] {
+        ShowError(record.Window, WithPath("Not enough memory for a new data set: file ", path, " was not added."));
         return false;
+    };
+    // The data set is made before the file is read, so that running out of memory for it
+    // leaves everything as it was.
+    std::unique_ptr<DataSet> set;
+    try {
+        set = std::make_unique<DataSet>(data::Points {}, "RED", "BOTH", path);
+    } catch (const std::bad_alloc&) {
+        return notAdded();
+    }
+    const WorldBounds boundsBefore = record.WorldBounds;
+    const bool dataLoadedBefore = record.DataLoaded;
+    const bool loaded = !accepted || LoadDataFile(record, set->Points);
+    try {
+        // The count checked above leaves room for one more.
+        [[maybe_unused]] const bool appended = record.DataSets.Append(std::move(set));
+        assert(appended);
+    } catch (const std::bad_alloc&) {
+        // The list could not grow: the bounds go back to what they were without this file.
+        record.WorldBounds = boundsBefore;
+        record.DataLoaded = dataLoadedBefore;
+        platform::InvalidateRect(record.Window, nullptr, true);
+        return notAdded();
     }
     return loaded;
 }

@@ -21,7 +21,9 @@ bool LoadDataFile(PlotRecord& record, data::Points& points);
 
 // The steps of Open after the file dialog: when `accepted`, LoadDataFile; then, in every
 // case, a new data set ("RED", "BOTH", the path text) is appended to record.DataSets.
-// A list already full gets a message and nothing else happens: no file is read.
+// A list already full gets a message and nothing else happens: no file is read. When
+// memory runs out for the new data set, it is not added and the bounds and DataLoaded
+// stay as they were before the file was read.
 // The caller runs ResizeToAspect afterwards.
 // True when no message was shown: when accepted, the file was read whole, its data set
 // appended and the bounds padded. False after any message (file not found, bad token,

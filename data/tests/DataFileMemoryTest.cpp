@@ -12,18 +12,24 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <new>
 #include <string>
 #include <unistd.h>
 
 namespace {
 
-std::size_t FailAbove = 0;  // 0: every request is served
+std::size_t FailAbove = 0;       // 0: every request is served
+std::size_t FailOnceOfSize = 0;  // 0: every request is served
 
 void* Allocate(std::size_t size)
 {
     if (FailAbove != 0 && size > FailAbove)
         return nullptr;
+    if (FailOnceOfSize != 0 && size == FailOnceOfSize) {
+        FailOnceOfSize = 0;
+        return nullptr;
+    }
     return std::malloc(size == 0 ? 1 : size);
 }
 
@@ -89,6 +95,38 @@ TEST(DataFileMemory, RunningOutKeepsThePointsReadSoFarAndSaysSo)
     EXPECT_TRUE(plot.DataLoaded);
     EXPECT_NEAR(plot.WorldBounds.XMax.ToDouble(), 65535 * 1.1, 1e-3);
     EXPECT_EQ(record::CallsNamed({ "InvalidateRect" }).size(), 1u);
+    record::Reset();
+}
+
+TEST(DataFileMemory, ADataSetThatCannotBeAddedLeavesTheBoundsAsTheyWere)
+{
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("plotrax-memory-list-" + std::to_string(::getpid()) + ".txt");
+    std::ofstream(path, std::ios::binary) << "1 2\n3 4\n";
+    record::Reset();
+    NoHandler handler;
+    data::PlotRecord plot;
+    plot.Window = platform::CreateWindow({ "Plotrax", 0, 20, 20, 350, 350 }, handler);
+    // Four data sets fill the list's first room, so the fifth makes it grow to eight entries.
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(plot.DataSets.Append(std::make_unique<data::DataSet>(data::Points {}, "RED", "BOTH", "*.*")));
+    plot.FilePathBuffer = path.string();
+    record::ClearCalls();
+
+    // The first request of that size is the list's; it fails once.
+    FailOnceOfSize = 8 * sizeof(std::unique_ptr<data::DataSet>);
+    const bool whole = data::OpenDataSet(plot, true);
+    EXPECT_EQ(FailOnceOfSize, 0u);
+    FailOnceOfSize = 0;
+    std::filesystem::remove(path);
+
+    EXPECT_FALSE(whole);
+    const auto boxes = record::CallsNamed({ "MessageBox" });
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].Text(), "Not enough memory for a new data set: file " + path.string() + " was not added.");
+    EXPECT_EQ(plot.DataSets.Count(), 4u);
+    EXPECT_EQ(plot.WorldBounds, data::WorldBounds {});
+    EXPECT_FALSE(plot.DataLoaded);
     record::Reset();
 }
 
