@@ -86,17 +86,14 @@ DigitString GenerateDigits(Real x)
     int k = FloorDiv(77 * (x.BiasedExponent() - 128) + 5, 256);
     if (k == -39)
         k = -38;
-    Real y = ScaleByPowerOfTen(x.Abs(), -k).Value;  // |k| <= 38 and the result in 1..100
+    Real y = ScaleByPowerOfTen(x.Abs(), -k).Value;  // |k| <= 38 and the result in 0.1..10
     if (y < One()) {
         y = Mul(y, Ten()).Value;
         --k;
     }
-    // Should the rounded quotient ever reach 10 itself, its digits are those of 1 at the
-    // next exponent; no digit may read 10.
-    if (y >= Ten()) {
-        y = Div(y, Ten()).Value;
-        ++k;
-    }
+    // k never falls short by a whole power: for the largest mantissa of every exponent
+    // (the quotient grows with x) the rounded quotient stays below 10, so no digit reads 10.
+    assert(y < Ten());
     bits::Unpacked u = bits::Unpack(y);
     int fractionBits = bits::ScaleOffset - u.Exp;  // y = Mant / 2^fractionBits, 36..39
     assert(fractionBits >= 36 && fractionBits <= 39);

@@ -140,6 +140,9 @@ TEST(RealFormat, GeneratesDigitsForEveryMagnitude)
                 values.push_back(Real::FromParts(false, p.BiasedExponent(), m));
         }
     }
+    // The largest mantissa of each exponent gives the largest quotient before the digits.
+    for (int e = 1; e <= 255; ++e)
+        values.push_back(Real::FromParts(false, e, 2 * hidden - 1));
     values.push_back(Real::Smallest());
     values.push_back(Real::Largest());
     for (Real x : values) {
