@@ -107,6 +107,13 @@ std::vector<QWidget*> TabChain(QDialog& dialog)
     return chain;
 }
 
+// Types any characters, also those no key of an ASCII keyboard gives.
+void TypeText(QWidget* widget, const QString& text)
+{
+    for (const QChar character : text)
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(character), Qt::NoModifier);
+}
+
 std::vector<std::string> Items(const QComboBox& combo)
 {
     std::vector<std::string> items;
@@ -185,6 +192,28 @@ TEST_F(QtOptionDialogsTest, AspectDialogTakesSixCharactersAndStoresThemAtEnter)
     EXPECT_STREQ(Settings.XRatioText, "123456");
     EXPECT_STREQ(Settings.YRatioText, "abcdef");
     EXPECT_EQ(Settings.BaseAxis, 2u);
+}
+
+// The limit of 6 counts the bytes the settings keep, so what can be typed is what OK stores.
+TEST_F(QtOptionDialogsTest, AspectDialogLimitCountsStoredBytes)
+{
+    AspectDialog aspect(Settings);
+    Driven user(aspect, [](QDialog& dialog) {
+        auto* x = Nth<QLineEdit>(dialog, 0);
+        auto* y = Nth<QLineEdit>(dialog, 1);
+        TypeText(x, QString::fromUtf8("\u00e9\u00e9\u00e9\u00e9"));  // 2 bytes each
+        EXPECT_EQ(x->text().toStdString(), "\u00e9\u00e9\u00e9");
+        y->selectAll();
+        TypeText(y, QString::fromUtf8("a\u00e9\u20ac1"));  // 1 + 2 + 3 bytes fill it
+        EXPECT_EQ(y->text().toStdString(), "a\u00e9\u20ac");
+        QTest::keyClick(y, Qt::Key_Backspace);
+        QTest::keyClicks(y, "12");
+        EXPECT_EQ(y->text().toStdString(), "a\u00e912");
+        QTest::keyClick(y, Qt::Key_Return);
+    });
+    EXPECT_EQ(DialogBox(nullptr, AspectDialog::TemplateId, user), IDOK);
+    EXPECT_STREQ(Settings.XRatioText, "\u00e9\u00e9\u00e9");
+    EXPECT_STREQ(Settings.YRatioText, "a\u00e912");
 }
 
 TEST_F(QtOptionDialogsTest, EscapeAndCancelLeaveTheSettings)

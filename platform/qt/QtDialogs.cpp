@@ -26,6 +26,7 @@
 #include <QRadioButton>
 #include <QShowEvent>
 #include <QTimer>
+#include <QValidator>
 
 #include <algorithm>
 #include <cmath>
@@ -75,11 +76,42 @@ LRESULT CopyText(const QString& text, char* buffer, WPARAM size)
     return LRESULT(count);
 }
 
+// The typing limit of a single-line edit, counted in bytes of UTF-8 as the program's text
+// buffers count them. An edit that would make the text longer than the limit and longer
+// than it was is refused; a text set from the program may be longer, and can be shortened.
+class ByteLimit final : public QValidator {
+public:
+    ByteLimit(QLineEdit* edit, int limit)
+        : QValidator(edit)
+        , Limit(limit)
+        , Current(Utf8Size(edit->text()))
+    {
+        connect(edit, &QLineEdit::textChanged, this, [this](const QString& text) { Current = Utf8Size(text); });
+    }
+
+    void SetLimit(int limit) { Limit = limit; }
+    // A text about to be set from the program: it stands whatever its length.
+    void Accept(const QString& text) { Current = Utf8Size(text); }
+
+    State validate(QString& input, int&) const override
+    {
+        const qsizetype size = Utf8Size(input);
+        return (size <= Limit || size <= Current) ? Acceptable : Invalid;
+    }
+
+private:
+    static qsizetype Utf8Size(const QString& text) { return text.toUtf8().size(); }
+
+    qsizetype Limit;
+    qsizetype Current;  // the bytes of the edit's text now
+};
+
 struct Control {
     int Id = -1;
     QWidget* Widget = nullptr;
     QButtonGroup* Group = nullptr;  // the radio group of an automatic radio button
     bool Sorted = false;            // a combo box that keeps its items sorted
+    ByteLimit* Limit = nullptr;     // the typing limit of an edit, once one was set
 };
 
 // The dialog window: a QDialog that is also the HWND the handler sees.
@@ -328,8 +360,11 @@ LRESULT TemplateDialog::Send(int id, UINT message, WPARAM wParam, LPARAM lParam)
     switch (message) {
     case WM_SETTEXT: {
         const QString text = lParam ? FromText(lParam) : QString();
-        if (lineEdit)
+        if (lineEdit) {
+            if (control->Limit)
+                control->Limit->Accept(text);
             lineEdit->setText(text);
+        }
         else if (textEdit)
             textEdit->setPlainText(text);
         else if (label)
@@ -340,8 +375,7 @@ LRESULT TemplateDialog::Send(int id, UINT message, WPARAM wParam, LPARAM lParam)
             return 0;  // a drop-down list has no text of its own
         return 1;
     }
-    case WM_GETTEXT:
-    case WM_GETTEXTLENGTH: {
+    case WM_GETTEXT: {
         QString text;
         if (lineEdit)
             text = lineEdit->text();
@@ -353,14 +387,17 @@ LRESULT TemplateDialog::Send(int id, UINT message, WPARAM wParam, LPARAM lParam)
             text = button->text();
         else if (combo)
             text = combo->currentText();
-        if (message == WM_GETTEXTLENGTH)
-            return LRESULT(text.toUtf8().size());
         return CopyText(text, reinterpret_cast<char*>(lParam), wParam);
     }
     case EM_LIMITTEXT:
         if (lineEdit) {
             const int limit = (wParam == 0 || wParam > WPARAM(QtLineEditMaxLength)) ? QtLineEditMaxLength : int(wParam);
-            lineEdit->setMaxLength(limit);
+            if (control->Limit) {
+                control->Limit->SetLimit(limit);
+            } else {
+                control->Limit = new ByteLimit(lineEdit, limit);
+                lineEdit->setValidator(control->Limit);
+            }
         }
         return 0;
     case BM_SETCHECK:
@@ -387,8 +424,6 @@ LRESULT TemplateDialog::Send(int id, UINT message, WPARAM wParam, LPARAM lParam)
             combo->setCurrentIndex(-1);  // adding an item selects nothing
         return position;
     }
-    case CB_GETCOUNT:
-        return combo ? combo->count() : CB_ERR;
     case CB_GETCURSEL:
         return (combo && combo->currentIndex() >= 0) ? combo->currentIndex() : CB_ERR;
     case CB_SELECTSTRING: {
