@@ -1,9 +1,10 @@
 # whole-program tests: shell
-# The built program in a private X server: window geometry, keys, exit code.
+# The built program in a private X server: window geometry, keys, exit code; and its
+# refusals of a mistyped option and of a start without any display.
 if(TARGET plotrax)
   add_test(NAME ShellEndToEnd
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/shell/shell_e2e.sh $<TARGET_FILE:plotrax>
-            ${CMAKE_CURRENT_SOURCE_DIR}/shell/rising.txt)
+            ${CMAKE_CURRENT_SOURCE_DIR}/shell/rising.txt ${CMAKE_CURRENT_SOURCE_DIR}/shell/falling.txt)
   set_tests_properties(ShellEndToEnd PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 60 RUN_SERIAL TRUE)
 endif()
 

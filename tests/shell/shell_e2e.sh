@@ -1,14 +1,18 @@
 #!/bin/sh
-# Starts the built program in a private X server and plays the user: finds the window
-# "Plotrax", checks that it stands at 20, 20 with an outer size of 350 x 350, presses F6
-# and then Alt+X, and checks that the program ends with exit code 0. A screenshot of the
-# screen before Alt+X is left as plotrax-e2e.png in the working folder.
+# Starts the built program in a private X server and plays the user: checks that a
+# mistyped option is refused and that without any display the window mode says so and
+# ends; then finds the window "Plotrax", checks that it stands at 20, 20 with an outer size
+# of 350 x 350, presses F6 (only the first data set is drawn: the picture changes) and F5
+# (all are drawn again: the first picture returns), then Alt+X, and checks that the
+# program ends with exit code 0. A screenshot of the screen before Alt+X is left as
+# plotrax-e2e.png in the working folder.
 #
-# Usage: shell_e2e.sh PLOTRAX [DATA FILE...]
+# Usage: shell_e2e.sh PLOTRAX FIRST-DATA-FILE SECOND-DATA-FILE
+# The two files must draw differently.
 set -u
 
 if [ "${PLOTRAX_E2E_INSIDE:-}" != 1 ]; then
-    for tool in xvfb-run xdotool; do
+    for tool in xvfb-run xdotool import compare timeout; do
         command -v "$tool" >/dev/null 2>&1 || { echo "shell_e2e: $tool is missing"; exit 77; }
     done
     PLOTRAX_E2E_INSIDE=1 exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
@@ -24,6 +28,22 @@ fail() {
     [ -n "${pid:-}" ] && kill "$pid" 2>/dev/null
     exit 1
 }
+
+work=$(mktemp -d) || fail "no working folder"
+trap 'rm -rf "$work"' EXIT
+
+# A mistyped option is refused before any window shows.
+timeout 10 "$plotrax" --sise 2x2 "$@" >/dev/null 2>"$work/err"
+code=$?
+[ "$code" = 2 ] || fail "--sise 2x2 ended with $code instead of 2"
+grep -q "unknown option --sise" "$work/err" || fail "--sise 2x2 said: $(cat "$work/err")"
+
+# Without any display the window mode says so and ends with 1 instead of running unseen.
+env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM timeout 10 "$plotrax" "$@" >/dev/null 2>"$work/err"
+code=$?
+[ "$code" = 1 ] || fail "without a display plotrax ended with $code instead of 1"
+grep -q "^Plotrax needs a display: " "$work/err" || fail "without a display plotrax said: $(cat "$work/err")"
+echo "shell_e2e: --sise refused; no display told"
 
 "$plotrax" "$@" &
 pid=$!
@@ -47,13 +67,28 @@ echo "shell_e2e: window $window at $X, $Y, size $WIDTH x $HEIGHT"
 [ "$X" = 20 ] && [ "$Y" = 20 ] || fail "window at $X, $Y instead of 20, 20"
 [ "$WIDTH" = 350 ] && [ "$HEIGHT" = 350 ] || fail "window is $WIDTH x $HEIGHT instead of 350 x 350"
 
+# The window's picture after a key and time to repaint.
+shot() {
+    xdotool key "$1"
+    sleep 0.5
+    kill -0 "$pid" 2>/dev/null || fail "plotrax ended on $1"
+    import -window "$window" "$work/$2.png" 2>/dev/null || fail "no picture of the window after $1"
+}
+differing() {
+    compare -metric AE "$work/$1.png" "$work/$2.png" null: 2>&1
+}
+
 xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
-xdotool key F6
-sleep 0.3
-kill -0 "$pid" 2>/dev/null || fail "plotrax ended on F6"
-if command -v import >/dev/null 2>&1; then
-    import -window root plotrax-e2e.png 2>/dev/null || echo "shell_e2e: no screenshot taken"
-fi
+import -window "$window" "$work/all.png" 2>/dev/null || fail "no picture of the window"
+shot F6 first
+shot F5 again
+changed=$(differing all first)
+restored=$(differing all again)
+echo "shell_e2e: F6 changed $changed pixels; after F5 $restored differ from the first picture"
+[ "$changed" != 0 ] || fail "F6 left the picture as it was"
+[ "$restored" = 0 ] || fail "F5 did not bring back the picture of all data sets"
+
+import -window root plotrax-e2e.png 2>/dev/null || echo "shell_e2e: no screenshot taken"
 
 xdotool key alt+x
 
