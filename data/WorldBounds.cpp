@@ -1,41 +1,12 @@
 #include "data/WorldBounds.hpp"
 
-#include <array>
-#include <bit>
-#include <cstring>
 #include <cstdint>
 
 namespace data {
 
 void ResetWorldBounds(WorldBounds& bounds) { bounds = WorldBounds {}; }
 
-namespace {
-
-// The order of Reals as one signed integer, read from the bytes (byte 0 the exponent above
-// the 39 fraction bits of bytes 1..5, the top bit of byte 5 the sign; 0 is all zero): the
-// same order as Real's own comparison, but cheap enough for every point of a long file.
-inline int64_t OrderKey(const real::Real& r)
-{
-    const std::array<uint8_t, 6>& b = r.ToBytes();
-    uint64_t word = 0;
-    if constexpr (std::endian::native == std::endian::little) {
-        // Two loads held in registers: one six-byte copy through memory would stall.
-        uint32_t low = 0;
-        uint16_t high = 0;
-        std::memcpy(&low, b.data(), 4);
-        std::memcpy(&high, b.data() + 4, 2);
-        word = uint64_t(low) | uint64_t(high) << 32;
-    } else {
-        for (std::size_t i = b.size(); i-- > 0;)
-            word = word << 8 | b[i];
-    }
-    if ((word & 0xFF) == 0)
-        return 0;
-    const auto magnitude = int64_t((word & 0xFF) << 39 | (word >> 8 & ((uint64_t(1) << 39) - 1)));
-    return (word >> 47) != 0 ? -magnitude : magnitude;
-}
-
-}  // namespace
+using real::OrderKey;
 
 void WidenWorldBounds(WorldBounds& bounds, const DataPoint& point, bool dataLoaded, bool& firstPointPending)
 {
@@ -100,11 +71,10 @@ AxisPadding PadAxis(real::Real& low, real::Real& high)
     const real::RealResult range = real::Sub(high, low);
     if (!range.Ok())
         return AxisPadding::TooWide;
-    const real::RealResult margin = real::Mul(range.Value, c);
-    if (!margin.Ok())
-        return AxisPadding::NoRoom;
-    const real::RealResult newLow = real::Sub(low, margin.Value);
-    const real::RealResult newHigh = real::Add(margin.Value, high);
+    // c < 1: the margin is smaller than the range and never overflows.
+    const real::Real margin = real::Mul(range.Value, c).Value;
+    const real::RealResult newLow = real::Sub(low, margin);
+    const real::RealResult newHigh = real::Add(margin, high);
     if (!newLow.Ok() || !newHigh.Ok() || !real::Sub(newHigh.Value, newLow.Value).Ok())
         return AxisPadding::NoRoom;
     low = newLow.Value;

@@ -11,20 +11,6 @@ namespace real {
 using bits::U128;
 using bits::Unpacked;
 
-namespace {
-
-// Magnitude of a nonzero Real as one ordered integer: exponent above fraction.
-int64_t OrderKey(const Real& r)
-{
-    Unpacked u = bits::Unpack(r);
-    if (u.Exp == 0)
-        return 0;
-    int64_t key = int64_t { u.Exp } << 40 | static_cast<int64_t>(u.Mant);
-    return u.Neg ? -key : key;
-}
-
-}  // namespace
-
 Real Real::FromInt(int64_t v)
 {
     bool neg = v < 0;
@@ -89,11 +75,6 @@ Real Real::Abs() const
     return r;
 }
 
-std::strong_ordering operator<=>(const Real& a, const Real& b)
-{
-    return OrderKey(a) <=> OrderKey(b);
-}
-
 double Real::ToDouble() const
 {
     Unpacked u = bits::Unpack(*this);
@@ -103,14 +84,10 @@ double Real::ToDouble() const
     return u.Neg ? -m : m;
 }
 
-RealResult Add(Real a, Real b)
+RealResult detail::AddFar(Real a, Real b)
 {
     Unpacked x = bits::Unpack(a);
     Unpacked y = bits::Unpack(b);
-    if (y.Exp == 0)
-        return { a };
-    if (x.Exp == 0)
-        return { b };
     if (x.Exp < y.Exp || (x.Exp == y.Exp && x.Mant < y.Mant))
         std::swap(x, y);
     // Now |x| >= |y|. When y lies more than 64 binary places below x it is far less than
@@ -121,21 +98,6 @@ RealResult Add(Real a, Real b)
     U128 big = U128 { x.Mant } << d;
     U128 mag = x.Neg == y.Neg ? big + y.Mant : big - y.Mant;
     return bits::RoundToReal(x.Neg, mag, y.Exp - bits::ScaleOffset);
-}
-
-RealResult Sub(Real a, Real b)
-{
-    return Add(a, -b);
-}
-
-RealResult Mul(Real a, Real b)
-{
-    Unpacked x = bits::Unpack(a);
-    Unpacked y = bits::Unpack(b);
-    if (x.Exp == 0 || y.Exp == 0)
-        return {};
-    U128 mag = U128 { x.Mant } * y.Mant;
-    return bits::RoundToReal(x.Neg != y.Neg, mag, x.Exp + y.Exp - 2 * bits::ScaleOffset);
 }
 
 RealResult Div(Real a, Real b)
@@ -167,27 +129,6 @@ Real Int(Real x)
 Real Frac(Real x)
 {
     return Sub(x, Int(x)).Value;  // exact: the difference needs no more bits than x
-}
-
-std::optional<int64_t> Nearest(Real v)
-{
-    Unpacked u = bits::Unpack(v);
-    if (u.Exp == 0)
-        return 0;
-    int shift = u.Exp - bits::ScaleOffset;
-    uint64_t mag;
-    if (shift >= 0) {
-        if (shift > 63 - Real::MantissaBits)
-            return std::nullopt;
-        mag = u.Mant << shift;
-    } else if (shift < -Real::MantissaBits) {
-        mag = 0;  // below one half
-    } else {
-        int s = -shift;
-        mag = (u.Mant + (uint64_t { 1 } << (s - 1))) >> s;
-    }
-    int64_t m = static_cast<int64_t>(mag);
-    return u.Neg ? -m : m;
 }
 
 }  // namespace real

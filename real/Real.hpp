@@ -1,9 +1,12 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <compare>
 #include <cstdint>
+#include <cstring>
 #include <optional>
+#include <utility>
 
 namespace real {
 
@@ -48,7 +51,7 @@ public:
     Real Abs() const;
 
     friend bool operator==(const Real&, const Real&) = default;
-    friend std::strong_ordering operator<=>(const Real& a, const Real& b);
+    friend std::strong_ordering operator<=>(const Real& a, const Real& b);  // by OrderKey
 
     // For display in tests and for the drawing backends only; never used in arithmetic.
     double ToDouble() const;
@@ -81,9 +84,9 @@ struct [[nodiscard]] alignas(8) RealResult {
     constexpr bool Ok() const { return Status == RealStatus::Ok; }
 };
 
-RealResult Add(Real a, Real b);
-RealResult Sub(Real a, Real b);
-RealResult Mul(Real a, Real b);
+inline RealResult Add(Real a, Real b);
+inline RealResult Sub(Real a, Real b);
+inline RealResult Mul(Real a, Real b);
 RealResult Div(Real a, Real b);
 
 // Integer part, cut toward zero; exact.
@@ -94,6 +97,171 @@ Real Frac(Real x);
 // The Real rounded to the nearest integer, halves away from zero (2.5 -> 3, -2.5 -> -3);
 // nullopt when the result does not fit in 63 bits. Used for every device coordinate and
 // window size computed from Reals.
-[[nodiscard]] std::optional<int64_t> Nearest(Real v);
+[[nodiscard]] inline std::optional<int64_t> Nearest(Real v);
+
+// The order of Reals as one signed integer: a < b exactly when OrderKey(a) < OrderKey(b),
+// and 0 has the key 0. Cheap enough to compare every point of a long file.
+inline int64_t OrderKey(const Real& r);
+
+// Add, Sub, Mul and Nearest run for every point that is drawn, so they are inline: on the
+// six bytes read as one word, in 64-bit integers wherever the operands allow.
+namespace detail {
+
+inline constexpr uint64_t FractionMask = (uint64_t { 1 } << 39) - 1;
+inline constexpr uint64_t HiddenBit = uint64_t { 1 } << 39;
+inline constexpr uint64_t SignBit = uint64_t { 1 } << 47;
+inline constexpr int ScaleOffset = Real::ExponentBias + Real::MantissaBits - 1;  // value = mantissa * 2^(e - 168)
+
+// The six bytes as one little-endian word: exponent in bits 0..7, fraction in 8..46, sign
+// in bit 47. Read as a four- and a two-byte load, which stay in registers.
+inline uint64_t Word(const Real& r)
+{
+    const std::array<uint8_t, 6>& b = r.ToBytes();
+    if constexpr (std::endian::native == std::endian::little) {
+        uint32_t low = 0;
+        uint16_t high = 0;
+        std::memcpy(&low, b.data(), 4);
+        std::memcpy(&high, b.data() + 4, 2);
+        return uint64_t { low } | uint64_t { high } << 32;
+    } else {
+        uint64_t w = 0;
+        for (std::size_t i = b.size(); i-- > 0;)
+            w = w << 8 | b[i];
+        return w;
+    }
+}
+
+inline Real FromWord(uint64_t w)
+{
+    std::array<uint8_t, 6> b;
+    if constexpr (std::endian::native == std::endian::little) {
+        const auto low = static_cast<uint32_t>(w);
+        const auto high = static_cast<uint16_t>(w >> 32);
+        std::memcpy(b.data(), &low, 4);
+        std::memcpy(b.data() + 4, &high, 2);
+    } else {
+        for (std::size_t i = 0; i < b.size(); ++i)
+            b[i] = static_cast<uint8_t>(w >> (8 * i));
+    }
+    return Real::FromBytes(b);
+}
+
+constexpr int ExponentOf(uint64_t w) { return static_cast<int>(w & 0xFF); }
+constexpr uint64_t MantissaOf(uint64_t w) { return (w >> 8 & FractionMask) | HiddenBit; }
+// The magnitude as one ordered integer: exponent above fraction.
+constexpr uint64_t MagnitudeKey(uint64_t w) { return (w & 0xFF) << 39 | (w >> 8 & FractionMask); }
+
+// The nearest Real to mag * 2^(exp - ScaleOffset), mag != 0, with the range applied. Bits
+// of the exact value below the rounding bit may have been cut off: with halves away from
+// zero only the first dropped bit decides.
+[[gnu::always_inline]] inline RealResult Round64(bool neg, uint64_t mag, int exp)
+{
+    const int length = std::bit_width(mag);
+    uint64_t q;
+    if (length > Real::MantissaBits) {
+        const int r = length - Real::MantissaBits;
+        q = mag >> r;
+        q += mag >> (r - 1) & 1;
+        const int carry = static_cast<int>(q >> Real::MantissaBits);  // all ones rounded up
+        q >>= carry;
+        exp += r + carry;
+    } else {
+        const int l = Real::MantissaBits - length;
+        q = mag << l;
+        exp -= l;
+    }
+    if (exp < 1)
+        return {};
+    if (exp > 255)
+        return { Real {}, RealStatus::Overflow };
+    return { FromWord(static_cast<uint64_t>(exp) | (q & FractionMask) << 8 | static_cast<uint64_t>(neg) << 47) };
+}
+
+// The sum of two nonzero Reals whose exponents lie more than 23 apart: the wide path.
+RealResult AddFar(Real a, Real b);
+
+// The sum of the Reals with the words wa and wb.
+[[gnu::always_inline]] inline RealResult AddWords(uint64_t wa, uint64_t wb)
+{
+    if (ExponentOf(wb) == 0)
+        return { FromWord(wa) };
+    if (ExponentOf(wa) == 0)
+        return { FromWord(wb) };
+    if (MagnitudeKey(wa) < MagnitudeKey(wb))
+        std::swap(wa, wb);
+    // Now |a| >= |b|. Within 23 binary places the aligned sum fits in 64 bits.
+    const int d = ExponentOf(wa) - ExponentOf(wb);
+    if (d > 23)
+        return AddFar(FromWord(wa), FromWord(wb));
+    const uint64_t big = MantissaOf(wa) << d;
+    const uint64_t mag = ((wa ^ wb) & SignBit) == 0 ? big + MantissaOf(wb) : big - MantissaOf(wb);
+    if (mag == 0)
+        return {};
+    return Round64((wa & SignBit) != 0, mag, ExponentOf(wb));
+}
+
+}  // namespace detail
+
+inline RealResult Add(Real a, Real b)
+{
+    return detail::AddWords(detail::Word(a), detail::Word(b));
+}
+
+inline RealResult Sub(Real a, Real b)
+{
+    const uint64_t wb = detail::Word(b);
+    return detail::AddWords(detail::Word(a), detail::ExponentOf(wb) == 0 ? wb : wb ^ detail::SignBit);
+}
+
+inline RealResult Mul(Real a, Real b)
+{
+    const uint64_t wa = detail::Word(a);
+    const uint64_t wb = detail::Word(b);
+    if (detail::ExponentOf(wa) == 0 || detail::ExponentOf(wb) == 0)
+        return {};
+    // The product of two 40-bit mantissas has 79 or 80 bits; bits 38 and up hold the 40
+    // that are kept and the rounding bit after them.
+    __extension__ typedef unsigned __int128 U128;
+    const U128 product = U128 { detail::MantissaOf(wa) } * detail::MantissaOf(wb);
+    const auto top = static_cast<uint64_t>(product >> 38);
+    return detail::Round64(((wa ^ wb) & detail::SignBit) != 0, top,
+        detail::ExponentOf(wa) + detail::ExponentOf(wb) - detail::ScaleOffset + 38);
+}
+
+inline std::optional<int64_t> Nearest(Real v)
+{
+    const uint64_t w = detail::Word(v);
+    if (detail::ExponentOf(w) == 0)
+        return 0;
+    const uint64_t mant = detail::MantissaOf(w);
+    const int shift = detail::ExponentOf(w) - detail::ScaleOffset;  // v = mant * 2^shift
+    uint64_t mag;
+    if (shift >= 0) {
+        if (shift > 63 - Real::MantissaBits)
+            return std::nullopt;
+        mag = mant << shift;
+    } else if (shift < -Real::MantissaBits) {
+        mag = 0;  // below one half
+    } else {
+        const int s = -shift;
+        mag = (mant + (uint64_t { 1 } << (s - 1))) >> s;
+    }
+    const auto m = static_cast<int64_t>(mag);
+    return (w & detail::SignBit) != 0 ? -m : m;
+}
+
+inline int64_t OrderKey(const Real& r)
+{
+    const uint64_t w = detail::Word(r);
+    const auto magnitude = static_cast<int64_t>(detail::MagnitudeKey(w));
+    if (detail::ExponentOf(w) == 0)
+        return 0;
+    return (w & detail::SignBit) != 0 ? -magnitude : magnitude;
+}
+
+inline std::strong_ordering operator<=>(const Real& a, const Real& b)
+{
+    return OrderKey(a) <=> OrderKey(b);
+}
 
 }  // namespace real

@@ -395,6 +395,7 @@ TEST(Real, ComparesExactlyAcrossSignsAndExponents)
         for (size_t j = 0; j < n; ++j) {
             EXPECT_EQ(ascending[i] <=> ascending[j], i <=> j) << i << " vs " << j;
             EXPECT_EQ(ascending[i] == ascending[j], i == j);
+            EXPECT_EQ(real::OrderKey(ascending[i]) <=> real::OrderKey(ascending[j]), i <=> j);
         }
     }
     EXPECT_EQ(R(-5).Abs(), R(5));
@@ -468,6 +469,36 @@ TEST(Real, HandPickedRoundingCorners)
     EXPECT_EQ(Mul(Real::Smallest(), R(1, 2)).Value, Real {});
     EXPECT_EQ(Div(Real::Smallest(), R(2)).Value, Real {});
     EXPECT_EQ(Mul(Real::Smallest(), R(1)).Value, Real::Smallest());
+    // A difference that cancels below the smallest Real, a product that carries past the
+    // largest.
+    EXPECT_EQ(Sub(Real::FromParts(false, 1, hidden + 1), Real::Smallest()).Value, Real {});
+    // (2^40 - 2) * (2^39 + 1) = 2^79 - 2 rounds up to the next power of two.
+    const Real belowTwo = Real::FromParts(false, 129, 2 * hidden - 2);
+    const Real aboveOne = Real::FromParts(false, 129, hidden + 1);
+    EXPECT_EQ(Mul(belowTwo, aboveOne).Value, R(2));
+    EXPECT_EQ(Mul(Real::FromParts(false, 255, 2 * hidden - 2), aboveOne).Status, RealStatus::Overflow);
+}
+
+// Sums are worked out in 64 bits while the exponents lie close enough, in 128 bits
+// beyond: both sides of that line, with all-ones mantissas that carry and cancel.
+TEST(Real, SumsAcrossTheWidthOfTheShortPath)
+{
+    const uint64_t allOnes = (uint64_t { 1 } << 40) - 1;
+    const uint64_t lowest = uint64_t { 1 } << 39;
+    Tally tally;
+    for (int gap = 20; gap <= 27; ++gap) {
+        for (uint64_t low : { allOnes, lowest, lowest | 1 }) {
+            for (bool negative : { false, true }) {
+                Real a = Real::FromParts(false, 150, allOnes);
+                Real b = Real::FromParts(negative, 150 - gap, low);
+                SCOPED_TRACE(testing::Message() << "gap " << gap << " low " << low << " negative " << negative);
+                ExpectNearest(ExactSum(a, b), Add(a, b), tally);
+                ExpectNearest(ExactSum(b, a), Add(b, a), tally);
+                ExpectNearest(ExactSum(b, -a), Sub(b, a), tally);
+                ExpectNearest(ExactSum(-a, -b), Sub(-a, b), tally);
+            }
+        }
+    }
 }
 
 TEST(Real, IntFracAndNearest)
