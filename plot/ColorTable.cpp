@@ -4,7 +4,6 @@
 #include "platform/Window.hpp"
 
 #include <array>
-#include <cassert>
 
 namespace plot {
 
@@ -36,12 +35,6 @@ bool EntryMatches(platform::UINT id, std::string_view name)
 }
 
 }  // namespace
-
-platform::COLORREF ColorTable::ColorOf(platform::UINT id)
-{
-    assert(id < ColorCount);
-    return Colors[id];
-}
 
 platform::COLORREF ColorTable::LookUpColor(std::string_view name)
 {

@@ -22,9 +22,6 @@ public:
     static constexpr platform::UINT FirstStyleId = 10;
     static constexpr platform::UINT StyleCount = 3;
 
-    // The colour of string entry `id` (0..9).
-    static platform::COLORREF ColorOf(platform::UINT id);
-
     // The colour whose loaded name equals `name`, or DefaultPenColor. All ten entries are
     // compared; an entry that does not load matches nothing.
     static platform::COLORREF LookUpColor(std::string_view name);

@@ -3,81 +3,30 @@
 #include "plot/ColorTable.hpp"
 #include "platform/Gdi.hpp"
 
-#include <algorithm>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 namespace plot {
 
-namespace {
+DevicePoint MapPoint(const PlotFrame& frame, const data::DataPoint& point)
+{
+    return { frame.MapX(point.X), frame.MapY(point.Y) };
+}
 
-struct DevicePoint {
-    int X, Y;
-};
-
-DevicePoint Mapped(const PlotFrame& frame, const data::DataPoint& point) { return { frame.MapX(point.X), frame.MapY(point.Y) }; }
-
-void LineToMapped(PlotFrame& frame, bool& firstPoint, DevicePoint p)
+void DrawLineToPoint(PlotFrame& frame, bool& firstPoint, DevicePoint point)
 {
     if (firstPoint)
-        platform::MoveTo(frame.DC, p.X, p.Y);
+        platform::MoveTo(frame.DC, point.X, point.Y);
     else
-        platform::LineTo(frame.DC, p.X, p.Y);
+        platform::LineTo(frame.DC, point.X, point.Y);
     firstPoint = false;
 }
 
-void MarkerAtMapped(PlotFrame& frame, bool& firstPoint, DevicePoint p)
+void DrawPointMarker(PlotFrame& frame, bool& firstPoint, DevicePoint point)
 {
     int hw = frame.MarkerHalfWidth;
     int hh = frame.MarkerHalfHeight;
-    platform::Rectangle(frame.DC, p.X - hw, p.Y - hh, p.X + hw, p.Y + hh);
+    platform::Rectangle(frame.DC, point.X - hw, point.Y - hh, point.X + hw, point.Y + hh);
     firstPoint = false;
-}
-
-// Maps every point of the list. The mapping is pure arithmetic on values that nothing
-// changes meanwhile, so a long list is shared out among a few threads; each point comes
-// out the same as one by one.
-std::vector<DevicePoint> MapAll(const PlotFrame& frame, const data::Points& points)
-{
-    constexpr std::size_t PointsPerThread = 1 << 16;
-    constexpr unsigned MostThreads = 8;
-    const std::size_t count = points.size();
-    std::vector<DevicePoint> mapped(count);
-    auto work = [&frame, &points, &mapped](std::size_t begin, std::size_t end) {
-        for (std::size_t i = begin; i < end; ++i)
-            mapped[i] = Mapped(frame, points[i]);
-    };
-
-    unsigned cores = std::clamp(std::thread::hardware_concurrency(), 1u, MostThreads);
-    std::size_t parts = std::min<std::size_t>(cores, count / PointsPerThread);
-    std::size_t ownEnd = parts > 1 ? count / parts : count;  // this thread maps the first part
-    std::vector<std::jthread> helpers;
-    for (std::size_t part = 1; part < parts; ++part) {
-        std::size_t begin = count * part / parts;
-        std::size_t end = count * (part + 1) / parts;
-        try {
-            helpers.emplace_back(work, begin, end);
-        } catch (const std::system_error&) {
-            work(begin, count);  // no more threads to be had: this one maps the rest
-            break;
-        }
-    }
-    work(0, ownEnd);
-    helpers.clear();  // joins them before the result leaves
-    return mapped;
-}
-
-}  // namespace
-
-void DrawLineToPoint(PlotFrame& frame, bool& firstPoint, const data::DataPoint& point)
-{
-    LineToMapped(frame, firstPoint, Mapped(frame, point));
-}
-
-void DrawPointMarker(PlotFrame& frame, bool& firstPoint, const data::DataPoint& point)
-{
-    MarkerAtMapped(frame, firstPoint, Mapped(frame, point));
 }
 
 void DrawDataSet(PlotFrame& frame, const data::DataSet& set)
@@ -89,14 +38,17 @@ void DrawDataSet(PlotFrame& frame, const data::DataSet& set)
     auto style = LineStyle(ColorTable::LookUpStyle(set.Attributes.StyleName));
     if (style != LineStyle::None) {
         // Both passes put each point at the same place: every point is mapped once.
-        std::vector<DevicePoint> mapped = MapAll(frame, set.Points);
+        std::vector<DevicePoint> mapped;
+        mapped.reserve(set.Points.size());
+        for (const data::DataPoint& point : set.Points)
+            mapped.push_back(MapPoint(frame, point));
         if (style == LineStyle::Both || style == LineStyle::Line) {
             for (DevicePoint p : mapped)
-                LineToMapped(frame, firstPoint, p);
+                DrawLineToPoint(frame, firstPoint, p);
         }
         if (style == LineStyle::Both || style == LineStyle::Points) {
             for (DevicePoint p : mapped)
-                MarkerAtMapped(frame, firstPoint, p);
+                DrawPointMarker(frame, firstPoint, p);
         }
     }
 

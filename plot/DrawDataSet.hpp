@@ -11,12 +11,21 @@ namespace plot {
 // style draws nothing. The pen is created, selected, restored and deleted in every case.
 void DrawDataSet(PlotFrame& frame, const data::DataSet& set);
 
-// The line pass's step for one point: MoveTo the mapped point while firstPoint is set,
-// LineTo it afterwards; clears firstPoint.
-void DrawLineToPoint(PlotFrame& frame, bool& firstPoint, const data::DataPoint& point);
+// A data point mapped onto the device: PlotFrame::MapX and MapY of its X and Y.
+struct DevicePoint {
+    int X = 0;
+    int Y = 0;
+    friend bool operator==(const DevicePoint&, const DevicePoint&) = default;
+};
 
-// The marker pass's step for one point: Rectangle around the mapped point, half sizes of
-// 1 % of the drawing area (not of the frame); clears firstPoint.
-void DrawPointMarker(PlotFrame& frame, bool& firstPoint, const data::DataPoint& point);
+DevicePoint MapPoint(const PlotFrame& frame, const data::DataPoint& point);
+
+// The line pass's step for one mapped point: MoveTo it while firstPoint is set, LineTo it
+// afterwards; clears firstPoint.
+void DrawLineToPoint(PlotFrame& frame, bool& firstPoint, DevicePoint point);
+
+// The marker pass's step for one mapped point: Rectangle around it, half sizes of 1 % of
+// the drawing area (not of the frame); clears firstPoint.
+void DrawPointMarker(PlotFrame& frame, bool& firstPoint, DevicePoint point);
 
 }  // namespace plot

@@ -121,31 +121,6 @@ TEST_F(DrawDataSetTest, PenColourByExactName)
     }
 }
 
-// A long list is mapped in parts: every point still comes out where it belongs, in order.
-TEST_F(DrawDataSetTest, MapsALongListPointByPoint)
-{
-    const int count = 3 * 65536 + 7;
-    data::Points points;
-    for (int i = 0; i < count; ++i)
-        points.push_back({ real::Real::FromInt(i), real::Real::FromInt((i * 7919) % 1000) });
-    Record.WorldBounds = Bounds("0", std::to_string(count - 1), "0", "999");
-    std::vector<rec::Call> drawn = Drawn(Draw(points, "RED", "LINE"));
-    ASSERT_EQ(drawn.size(), std::size_t(count));
-
-    PlotFrame frame(Record, Dc, { 0, 0, 350, 300 });
-    frame.FrameRect = { 42, 9, 325, 270 };
-    frame.ComputeScales();
-    int wrong = 0;
-    for (int i = 0; i < count; ++i) {
-        const rec::Call& call = drawn[std::size_t(i)];
-        bool right = call.Name == (i == 0 ? "MoveTo" : "LineTo") && call.Args[1] == frame.MapX(points[std::size_t(i)].X)
-            && call.Args[2] == frame.MapY(points[std::size_t(i)].Y);
-        if (!right && wrong++ < 5)
-            ADD_FAILURE() << "point " << i << ": " << rec::Describe(call);
-    }
-    EXPECT_EQ(wrong, 0);
-}
-
 // The names come from the string table, ten colours then three styles, each read into a
 // buffer of 11; an entry that does not load matches nothing, not even an empty name.
 TEST_F(DrawDataSetTest, LooksUpNamesThroughTheStringTable)

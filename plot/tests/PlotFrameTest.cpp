@@ -41,6 +41,11 @@ const MappingCase MappingCases[] = {
     { "DifferenceOverflowClamps", "-1e38", "0", "1e38", "1.5e38", "MAX", "-MAX", 32767, 32767 },
     { "ZeroWidthGoesToTheMiddle", "5", "5", "7", "7", "5", "7", 184, 140 },
     { "ZeroWidthIgnoresTheValue", "5", "5", "7", "7", "-1e30", "1e30", 184, 140 },
+    // One zero-width axis leaves the other scaled: a vertical (or horizontal) line.
+    { "ZeroWidthXLow", "5", "5", "0", "1", "5", "0", 184, 270 },
+    { "ZeroWidthXHigh", "5", "5", "0", "1", "5", "1", 184, 9 },
+    { "ZeroWidthXInside", "5", "5", "0", "1", "5", "0.25", 184, 205 },
+    { "ZeroWidthYInside", "0", "1", "-2", "-2", "0.25", "-2", 113, 140 },
     { "ScaleOverflowGoesToTheMiddle", "0", "MIN", "0", "MIN", "MIN", "0", 184, 140 },
     { "RangeBeyondTheLargestLow", "-MAX", "MAX", "-MAX", "MAX", "-MAX", "-MAX", 42, 270 },
     { "RangeBeyondTheLargestHigh", "-MAX", "MAX", "-MAX", "MAX", "MAX", "MAX", 325, 9 },
