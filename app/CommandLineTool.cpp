@@ -11,7 +11,6 @@
 
 #include <cerrno>
 #include <charconv>
-#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <string_view>
@@ -83,64 +82,6 @@ CommandLine Invalid(std::string problem)
     return line;
 }
 
-// Watches standard error while one file loads. Without a window, the loader's message
-// boxes are printed there, and every failure of loading is told in one: so anything
-// printed means the file did not load. What was printed is passed on unchanged.
-class StandardErrorWatch {
-public:
-    StandardErrorWatch()
-    {
-        std::fflush(stderr);
-        Saved = ::dup(STDERR_FILENO);
-        Capture = std::tmpfile();
-        if (Saved < 0 || Capture == nullptr || ::dup2(::fileno(Capture), STDERR_FILENO) < 0)
-            Restore();
-    }
-    StandardErrorWatch(const StandardErrorWatch&) = delete;
-    StandardErrorWatch& operator=(const StandardErrorWatch&) = delete;
-    ~StandardErrorWatch() { Restore(); }
-
-    // Puts standard error back and passes on what was printed meanwhile; true when
-    // anything was.
-    bool Finish()
-    {
-        std::fflush(stderr);
-        if (Saved < 0 || Capture == nullptr) {
-            Restore();
-            return false;
-        }
-        ::dup2(Saved, STDERR_FILENO);
-        std::rewind(Capture);
-        bool printed = false;
-        char chunk[4096];
-        std::size_t count;
-        while ((count = std::fread(chunk, 1, sizeof chunk, Capture)) > 0) {
-            printed = true;
-            std::fwrite(chunk, 1, count, stderr);
-        }
-        std::fflush(stderr);
-        Restore();
-        return printed;
-    }
-
-private:
-    void Restore()
-    {
-        if (Saved >= 0) {
-            ::dup2(Saved, STDERR_FILENO);
-            ::close(Saved);
-            Saved = -1;
-        }
-        if (Capture != nullptr) {
-            std::fclose(Capture);
-            Capture = nullptr;
-        }
-    }
-
-    int Saved = -1;
-    std::FILE* Capture = nullptr;
-};
-
 // Without XDG_RUNTIME_DIR the window system's toolkit falls back to a private folder under
 // /tmp and says so on standard error; an export that succeeds prints nothing, so the tool
 // sets up that same folder itself.
@@ -164,16 +105,15 @@ int Export(const CommandLine& line, char* programName)
     ProvideRuntimeFolder();
     static int qtArgc = 1;
     static char* qtArgv[] = { programName, nullptr };
+    platform::SetHeadless(true);  // first: without a display Qt then starts offscreen
     platform::StartPlatform(qtArgc, qtArgv);
-    platform::SetHeadless(true);
     platform::RegisterResources(resources::PlotraxResources());
 
     data::PlotRecord record;
     for (const std::string& file : line.Files) {
         record.FilePathBuffer = file;
-        StandardErrorWatch watch;
-        data::OpenDataSet(record, true);
-        if (watch.Finish()) {
+        // Without a window the loader's messages go to standard error.
+        if (!data::OpenDataSet(record, true)) {
             std::cerr << "plotrax: could not load " << file << "; no picture written\n";
             return ExitFailed;
         }

@@ -150,6 +150,7 @@ BENCHMARK(ExportProcess)->Unit(benchmark::kMillisecond)->UseRealTime()->Iteratio
 
 int main(int argc, char** argv)
 {
+    platform::SetHeadless(true);  // draws into images only: no display needed
     platform::StartPlatform(argc, argv);
     platform::RegisterResources(resources::PlotraxResources());
     benchmark::Initialize(&argc, argv);

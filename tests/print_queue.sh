@@ -7,7 +7,8 @@
 # folder, listens only on a local socket there, and is stopped by its process id at the
 # end. First, without any printer, Print must end in the failure box; then a PDF queue is
 # made the default and one Print must give one job "Plotrax" of one page with the graph's
-# labels on it. With PLOTRAX given, the program itself then runs under Xvfb and Alt+P in
+# labels on it (as the recording backend draws them: PLOTRAX_RECORDED_LABELS names the
+# RecordedLabels tool, which the build sets). With PLOTRAX given, the program itself then runs under Xvfb and Alt+P in
 # its window must give a second such job. Set PLOTRAX_PRINT_OUT to a folder to keep the PDF and a picture of it.
 # Without root or without CUPS the test says so and exits 77 (skipped).
 set -u
@@ -29,6 +30,11 @@ for tool in $tools; do
     exit $skip
   fi
 done
+recorded=${PLOTRAX_RECORDED_LABELS:-}
+if [ -z "$recorded" ] || [ ! -x "$recorded" ]; then
+  echo "SKIPPED: PLOTRAX_RECORDED_LABELS does not name the RecordedLabels tool (built with the program)"
+  exit $skip
+fi
 if [ ! -x /usr/lib/cups/filter/pdftopdf ]; then
   echo "SKIPPED: the pdftopdf filter (cups-filters) is not installed"
   exit $skip
@@ -128,7 +134,9 @@ lpadmin -p $queue -E -v "file://$dir/out/printed.pdf" -P "$here/print_queue.ppd"
   || fail "lpadmin could not add the PDF queue"
 lpadmin -d $queue || fail "lpadmin could not make the PDF queue the default"
 
-timeout 60 "$driver" >"$dir/labels.txt" 2>"$dir/print.err"
+# The driver prints a graph over X -1..4 and Y 0..10.
+"$recorded" 350 300 --bounds -1 4 0 10 >"$dir/labels.txt" || fail "RecordedLabels could not list the labels"
+timeout 60 "$driver" >"$dir/print.out" 2>"$dir/print.err"
 code=$?
 [ "$code" -eq 0 ] || { cat "$dir/print.err"; fail "Print gave exit code $code"; }
 grep -q "Printer Initialization failed" "$dir/print.err" && fail "the failure box showed with a default printer"
@@ -158,12 +166,15 @@ check_jobs() {
   echo "$info" | grep -Eq '^Pages: +1$' || { echo "$info"; fail "the PDF does not have exactly one page"; }
   echo "$info" | grep -Eq '^Title: +Plotrax$' || { echo "$info"; fail "the PDF is not titled Plotrax"; }
 
-  # The graph is on the page: every tick label expected.
+  # The graph is on the page: every tick label expected, each as a whole word of the
+  # page's text ("1.000" is not found inside "-1.000").
   pdftotext -layout "$pdf" "$dir/page.txt" || fail "pdftotext could not read the PDF"
+  tr -s ' \t' '\n\n' <"$dir/page.txt" >"$dir/words.txt"
   [ -s "$labels" ] || fail "no labels to look for"
   while IFS= read -r label; do
-    trimmed=$(echo "$label" | sed 's/^ *//; s/ *$//')
-    grep -qF -- "$trimmed" "$dir/page.txt" || { cat "$dir/page.txt"; fail "label '$trimmed' is not on the page"; }
+    trimmed=$(echo "$label" | sed 's/^\[ *//; s/ *\]$//')
+    [ -n "$trimmed" ] || fail "an empty label in $labels"
+    grep -qxF -- "$trimmed" "$dir/words.txt" || { cat "$dir/page.txt"; fail "label '$trimmed' is not on the page"; }
   done <"$labels"
   rm -f "$pdf.previous"; mv "$pdf" "$pdf.previous"
 }
@@ -181,7 +192,7 @@ echo "OK: Print sent one job Plotrax of one page with $(wc -l <"$dir/labels.txt"
 [ -n "$program" ] || exit 0
 
 # The program itself: Alt+P in its window, nothing loaded, then Alt+X.
-"$driver" --initial-labels >"$dir/initial.txt" || fail "the driver could not list the initial labels"
+"$recorded" 350 300 >"$dir/initial.txt" || fail "RecordedLabels could not list the initial labels"
 # An X server of its own, stopped by its process id like the daemon.
 Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$dir/display" >"$dir/xvfb.out" 2>&1 &
 xvfb=$!

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <regex>
@@ -141,6 +142,25 @@ TEST_F(ExportTest, WritesAOnePagePdf)
     EXPECT_EQ(bytes.substr(0, 5), "%PDF-");
     EXPECT_NE(bytes.find("%%EOF"), std::string::npos);
     EXPECT_TRUE(std::regex_search(bytes, std::regex(R"(/MediaBox \[0 0 350(\.0*)? 300(\.0*)?\])"))) << "one point per device unit";
+
+    // One page, and the graph's labels on it as text.
+    Outcome info = Start("pdfinfo", { pdf });
+    if (info.ExitCode == 127)
+        GTEST_SKIP() << "pdfinfo and pdftotext (poppler-utils) are not installed";
+    ASSERT_EQ(info.ExitCode, 0) << info.Err;
+    EXPECT_TRUE(std::regex_search(info.Out, std::regex(R"((^|\n)Pages: +1\n)"))) << info.Out;
+    Outcome text = Start("pdftotext", { pdf, "-" });
+    ASSERT_EQ(text.ExitCode, 0) << text.Err;
+    std::vector<std::string> words;
+    std::istringstream page(text.Out);
+    for (std::string word; page >> word;)
+        words.push_back(word);
+    std::vector<std::string> labels = RecordedLabels({ Fixture("small.txt") });
+    ASSERT_FALSE(labels.empty());
+    for (std::string label : labels) {
+        label.erase(0, label.find_first_not_of(' '));
+        EXPECT_NE(std::find(words.begin(), words.end(), label), words.end()) << "[" << label << "] in\n" << text.Out;
+    }
 }
 
 struct SvgText {
@@ -252,6 +272,19 @@ TEST_F(ExportTest, ReportsAFileThatCannotBeLoaded)
     EXPECT_NE(run.Err.find("File " + missing + " not found"), std::string::npos) << run.Err;
     EXPECT_NE(run.Err.find("could not load " + missing), std::string::npos) << run.Err;
     EXPECT_FALSE(QFile::exists(QString::fromStdString(png))) << "no picture from a failed load";
+}
+
+// A file that stops at a bad token is not read whole: its message, and no picture either.
+TEST_F(ExportTest, ReportsAFileReadOnlyInPart)
+{
+    std::string png = Path("out.png");
+    std::string bad = Path("bad.txt");
+    std::ofstream(bad) << "1 2\n3 x4\n";
+    Outcome run = Plotrax({ "--export", png, bad, Fixture("small.txt") });
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_NE(run.Err.find("x4"), std::string::npos) << run.Err;
+    EXPECT_NE(run.Err.find("could not load " + bad), std::string::npos) << run.Err;
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(png)));
 }
 
 TEST_F(ExportTest, ReportsAPictureThatCannotBeWritten)

@@ -2,7 +2,9 @@
 // files loaded as Open loads them, one per line in drawing order, each between brackets
 // so that blanks at either end stay visible:
 //     RecordedLabels WIDTH HEIGHT FILE...
-// The export test compares them with the texts of an exported SVG.
+//     RecordedLabels WIDTH HEIGHT --bounds XMIN XMAX YMIN YMAX   (whole numbers)
+// The export test compares them with the texts of an exported SVG, the print queue test
+// with the text of a printed page.
 
 #include "data/DataFileLoader.hpp"
 #include "data/PlotRecord.hpp"
@@ -13,6 +15,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 int main(int argc, char** argv)
 {
@@ -22,6 +25,17 @@ int main(int argc, char** argv)
     }
     platform::RegisterResources(resources::PlotraxResources());
     data::PlotRecord record;
+    if (argc > 3 && std::string_view(argv[3]) == "--bounds") {
+        if (argc != 8) {
+            std::fprintf(stderr, "usage: RecordedLabels WIDTH HEIGHT --bounds XMIN XMAX YMIN YMAX\n");
+            return 2;
+        }
+        record.WorldBounds.XMin = real::Real::FromInt(std::atoll(argv[4]));
+        record.WorldBounds.XMax = real::Real::FromInt(std::atoll(argv[5]));
+        record.WorldBounds.YMin = real::Real::FromInt(std::atoll(argv[6]));
+        record.WorldBounds.YMax = real::Real::FromInt(std::atoll(argv[7]));
+        argc = 3;
+    }
     for (int i = 3; i < argc; ++i) {
         record.FilePathBuffer = argv[i];
         data::OpenDataSet(record, true);
