@@ -26,11 +26,13 @@ struct WindowCreation {
     int IconId = 0;
 };
 
-// Sets up the backend for the program (Qt: the application object). Call once, first.
-void StartPlatform(int& argc, char** argv);
 // Without a window (drawing into a picture file): message boxes print their text on
-// standard error and are answered IDOK at once.
+// standard error and are answered IDOK at once. Call it before StartPlatform.
 void SetHeadless(bool headless);
+// Sets up the backend for the program (Qt: the application object). Call once, before
+// anything else but SetHeadless. Without any display, Qt starts offscreen only after
+// SetHeadless(true); otherwise the window mode says it needs a display and ends with 1.
+void StartPlatform(int& argc, char** argv);
 
 HWND CreateWindow(const WindowCreation& creation, WindowHandler& handler);
 void ShowWindow(HWND window, int show);
