@@ -20,7 +20,7 @@ struct Step {
     int Beyond = 0;
 };
 
-Step Difference(real::Real a, real::Real b)
+[[gnu::always_inline]] inline Step Difference(real::Real a, real::Real b)
 {
     real::RealResult r = real::Sub(a, b);
     if (r.Ok())
@@ -28,7 +28,7 @@ Step Difference(real::Real a, real::Real b)
     return { {}, a > b ? 1 : -1 };
 }
 
-Step Product(Step d, real::Real scale)
+[[gnu::always_inline]] inline Step Product(Step d, real::Real scale)
 {
     if (d.Beyond != 0)
         return { {}, d.Beyond * Sign(scale) };
@@ -39,7 +39,7 @@ Step Product(Step d, real::Real scale)
 }
 
 // edge + p (add) or edge - p, rounded to a device coordinate and clamped.
-int Place(real::Real e, Step p, bool add)
+[[gnu::always_inline]] inline int Place(real::Real e, Step p, bool add)
 {
     int beyond = add ? p.Beyond : -p.Beyond;
     if (beyond == 0) {

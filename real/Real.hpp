@@ -202,12 +202,12 @@ RealResult AddFar(Real a, Real b);
 
 }  // namespace detail
 
-inline RealResult Add(Real a, Real b)
+[[gnu::always_inline]] inline RealResult Add(Real a, Real b)
 {
     return detail::AddWords(detail::Word(a), detail::Word(b));
 }
 
-inline RealResult Sub(Real a, Real b)
+[[gnu::always_inline]] inline RealResult Sub(Real a, Real b)
 {
     const uint64_t wb = detail::Word(b);
     return detail::AddWords(detail::Word(a), detail::ExponentOf(wb) == 0 ? wb : wb ^ detail::SignBit);
