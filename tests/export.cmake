@@ -5,10 +5,6 @@ plotrax_add_test(CommandLineTest SOURCES export/CommandLineTest.cpp LIBS app pla
 if(TARGET plotrax)
   add_executable(RecordedLabels export/RecordedLabels.cpp)
   target_link_libraries(RecordedLabels PRIVATE data plot resources platform_record)
-  # The print queue test (defined further down this folder) reads its expected labels
-  # from the same recording.
-  cmake_language(DEFER CALL set_property TEST PrintQueue APPEND PROPERTY
-    ENVIRONMENT "PLOTRAX_RECORDED_LABELS=$<TARGET_FILE:RecordedLabels>")
 
   plotrax_add_test(ExportTest SOURCES export/ExportTest.cpp LIBS Qt6::Gui)
   add_dependencies(ExportTest plotrax RecordedLabels)

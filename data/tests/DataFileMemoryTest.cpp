@@ -35,6 +35,10 @@ void* Allocate(std::size_t size)
 
 }  // namespace
 
+// Every form of new takes its memory from Allocate (malloc), so free is the matching
+// release; GCC cannot see that through the replaced operators.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 void* operator new(std::size_t size)
 {
     if (void* p = Allocate(size))
