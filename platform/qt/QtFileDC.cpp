@@ -66,96 +66,92 @@ private:
     QImage Image;
 };
 
-// An SVG of width x height user units: labels stay text, lines stay vector shapes. The
-// document is built in memory and written on Close.
-class SvgFileDC final : public DeviceContext {
+// A vector picture of width x height units, built in memory on a white ground and
+// written whole on Close. The subclass supplies the paint device.
+class VectorFileDC : public DeviceContext {
 public:
-    SvgFileDC(QString path, int width, int height)
+    VectorFileDC(QString path, int width, int height)
         : Path(std::move(path))
         , Width(width)
         , Height(height)
     {
         Buffer.open(QIODevice::WriteOnly);
+    }
+
+    bool Start()
+    {
+        if (!Begin(Device()))
+            return false;
+        Painter.fillRect(QRect(0, 0, Width, Height), Qt::white);
+        return true;
+    }
+
+    bool Close() override
+    {
+        bool ended = End();
+        Finish();
+        Buffer.close();
+        return ended && !Bytes.isEmpty() && WriteWholeFile(Path, Bytes);
+    }
+
+protected:
+    virtual QPaintDevice* Device() = 0;
+    // Lets the device flush what it still holds into the buffer.
+    virtual void Finish() {}
+
+    QString Path;
+    int Width;
+    int Height;
+    QByteArray Bytes;
+    QBuffer Buffer { &Bytes };
+};
+
+// An SVG: labels stay text, lines stay vector shapes.
+class SvgFileDC final : public VectorFileDC {
+public:
+    SvgFileDC(QString path, int width, int height)
+        : VectorFileDC(std::move(path), width, height)
+    {
         Generator.setOutputDevice(&Buffer);
         Generator.setSize(QSize(width, height));
         Generator.setViewBox(QRect(0, 0, width, height));
         Generator.setTitle(QStringLiteral("Plotrax"));
     }
+    // Painting must end while the generator still exists.
     ~SvgFileDC() override
     {
         if (Active())
             End();
     }
 
-    bool Start()
-    {
-        if (!Begin(&Generator))
-            return false;
-        Painter.fillRect(QRect(0, 0, Width, Height), Qt::white);
-        return true;
-    }
-
-    bool Close() override
-    {
-        bool ended = End();
-        Buffer.close();
-        return ended && WriteWholeFile(Path, Bytes);
-    }
-
 private:
-    QString Path;
-    int Width;
-    int Height;
-    QByteArray Bytes;
-    QBuffer Buffer { &Bytes };
+    QPaintDevice* Device() override { return &Generator; }
     QSvgGenerator Generator;
 };
 
-// A one-page PDF whose page is width x height points, one device unit a point; built in
-// memory and written on Close.
-class PdfFileDC final : public DeviceContext {
+// A one-page PDF whose page is width x height points, one device unit a point.
+class PdfFileDC final : public VectorFileDC {
 public:
     PdfFileDC(QString path, int width, int height)
-        : Path(std::move(path))
-        , Width(width)
-        , Height(height)
+        : VectorFileDC(std::move(path), width, height)
+        , Writer(std::make_unique<QPdfWriter>(&Buffer))
     {
-        Buffer.open(QIODevice::WriteOnly);
-        Writer = std::make_unique<QPdfWriter>(&Buffer);
         Writer->setResolution(72);
         Writer->setPageLayout(QPageLayout(QPageSize(QSizeF(width, height), QPageSize::Point, QString(), QPageSize::ExactMatch),
             QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Point, QMarginsF(0, 0, 0, 0)));
         Writer->setCreator(QStringLiteral("Plotrax"));
         Writer->setTitle(QStringLiteral("Plotrax"));
     }
+    // Painting must end while the writer still exists.
     ~PdfFileDC() override
     {
         if (Active())
             End();
     }
 
-    bool Start()
-    {
-        if (!Begin(Writer.get()))
-            return false;
-        Painter.fillRect(QRect(0, 0, Width, Height), Qt::white);
-        return true;
-    }
-
-    bool Close() override
-    {
-        bool ended = End();
-        Writer.reset();
-        Buffer.close();
-        return ended && !Bytes.isEmpty() && WriteWholeFile(Path, Bytes);
-    }
-
 private:
-    QString Path;
-    int Width;
-    int Height;
-    QByteArray Bytes;
-    QBuffer Buffer { &Bytes };
+    QPaintDevice* Device() override { return Writer.get(); }
+    void Finish() override { Writer.reset(); }
     std::unique_ptr<QPdfWriter> Writer;
 };
 
