@@ -1,6 +1,7 @@
 #include "dialogs/OptionCommands.hpp"
 
 #include "dialogs/ResizeToAspect.hpp"
+#include "dialogs/tests/RecordedMainWindow.hpp"
 #include "dialogs/tests/TestResources.hpp"
 #include "platform/Window.hpp"
 #include "platform/record/Recorder.hpp"
@@ -43,18 +44,7 @@ class OptionCommandsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        record::Reset();
-        RegisterResources(test::DialogTestResources());
-        WindowCreation creation;
-        creation.Title = "Plotrax";
-        creation.X = 20;
-        creation.Y = 20;
-        creation.Width = 350;
-        creation.Height = 350;
-        creation.Menu = LoadMenu(100);
-        Main.Record.Window = CreateWindow(creation, Main);
-        ShowWindow(Main.Record.Window, SW_SHOWNORMAL);  // its first size notification, with the item unchecked
-        record::ClearCalls();
+        Main.Record.Window = test::ShowMainWindow(Main);
     }
 
     HWND Window() const { return Main.Record.Window; }

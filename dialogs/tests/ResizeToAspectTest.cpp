@@ -1,5 +1,6 @@
 #include "dialogs/ResizeToAspect.hpp"
 
+#include "dialogs/tests/RecordedMainWindow.hpp"
 #include "dialogs/tests/TestResources.hpp"
 #include "platform/Window.hpp"
 #include "platform/record/Recorder.hpp"
@@ -54,19 +55,7 @@ class ResizeToAspectTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        record::Reset();
-        RegisterResources(test::DialogTestResources());
-        WindowCreation creation;
-        creation.Title = "Plotrax";
-        creation.Style = 0x00CE0000;
-        creation.X = 20;
-        creation.Y = 20;
-        creation.Width = 350;
-        creation.Height = 350;
-        creation.Menu = LoadMenu(resources::MainMenuId);
-        Main.Window = CreateWindow(creation, Main);
-        ShowWindow(Main.Window, SW_SHOWNORMAL);  // its first size notification, with the item unchecked
-        record::ClearCalls();
+        Main.Window = test::ShowMainWindow(Main);
     }
 
     void CheckItem(bool checked = true)
