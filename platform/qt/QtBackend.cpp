@@ -205,7 +205,7 @@ private:
 class MainWindow final : public QMainWindow, public Window {
 public:
     MainWindow(const WindowCreation& creation, WindowHandler& handler)
-        : QMainWindow(nullptr, FlagsFor(creation.Style))
+        : QMainWindow(nullptr, WindowFlagsFor(Qt::Window, creation.Style))
         , Handler(handler)
         , Client(new ClientArea(*this, handler))
         , AttachedMenu(creation.Menu)
@@ -381,20 +381,6 @@ protected:
     }
 
 private:
-    static Qt::WindowFlags FlagsFor(DWORD style)
-    {
-        Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint;
-        if ((style & WS_CAPTION) == WS_CAPTION)
-            flags |= Qt::WindowTitleHint;
-        if (style & WS_SYSMENU)
-            flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
-        if (style & WS_MINIMIZEBOX)
-            flags |= Qt::WindowMinimizeButtonHint;
-        if (style & WS_MAXIMIZEBOX)
-            flags |= Qt::WindowMaximizeButtonHint;
-        return flags;
-    }
-
     static std::vector<std::string> LocalPaths(const QMimeData* data)
     {
         std::vector<std::string> paths;

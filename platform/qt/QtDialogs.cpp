@@ -118,7 +118,7 @@ struct Control {
 class TemplateDialog final : public QDialog, public Window {
 public:
     TemplateDialog(QWidget* parent, const DialogTemplate& dialogTemplate, DialogHandler& handler)
-        : QDialog(parent, FlagsFor(dialogTemplate.Style))
+        : QDialog(parent, WindowFlagsFor(Qt::Dialog, dialogTemplate.Style))
         , Handler(handler)
     {
         Build(dialogTemplate);
@@ -165,16 +165,6 @@ protected:
     }
 
 private:
-    static Qt::WindowFlags FlagsFor(DWORD style)
-    {
-        Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint;
-        if ((style & WS_CAPTION) == WS_CAPTION)
-            flags |= Qt::WindowTitleHint;
-        if (style & WS_SYSMENU)
-            flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
-        return flags;
-    }
-
     void Build(const DialogTemplate& dialogTemplate);
     QWidget* MakeControl(const DialogControlTemplate& control, QButtonGroup*& radioGroup);
     void FocusFirstTabStop();

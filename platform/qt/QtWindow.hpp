@@ -2,6 +2,8 @@
 
 #include "platform/Types.hpp"
 
+#include <Qt>
+
 class QWidget;
 
 namespace platform {
@@ -12,5 +14,22 @@ struct Window {
     virtual ~Window() = default;
     virtual QWidget* Widget() = 0;
 };
+
+// The window flags of a top-level window of `kind` (Qt::Window, Qt::Dialog) with `style`:
+// a title bar for WS_CAPTION, the system menu and its Close for WS_SYSMENU, and the
+// minimize and maximize buttons for their bits.
+inline Qt::WindowFlags WindowFlagsFor(Qt::WindowType kind, DWORD style)
+{
+    Qt::WindowFlags flags = kind | Qt::CustomizeWindowHint;
+    if ((style & WS_CAPTION) == WS_CAPTION)
+        flags |= Qt::WindowTitleHint;
+    if (style & WS_SYSMENU)
+        flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (style & WS_MINIMIZEBOX)
+        flags |= Qt::WindowMinimizeButtonHint;
+    if (style & WS_MAXIMIZEBOX)
+        flags |= Qt::WindowMaximizeButtonHint;
+    return flags;
+}
 
 }  // namespace platform
