@@ -1,21 +1,19 @@
 #include "real/Real.hpp"
 
-#include "real/RealBits.hpp"
-
 #include <cassert>
 #include <cmath>
 #include <utility>
 
 namespace real {
 
-using bits::U128;
-using bits::Unpacked;
+using detail::U128;
+using detail::Unpacked;
 
 Real Real::FromInt(int64_t v)
 {
     bool neg = v < 0;
     uint64_t mag = neg ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
-    return bits::RoundToReal(neg, mag, 0).Value;  // |v| < 2^63 never leaves the range
+    return detail::RoundToReal(neg, mag, detail::ScaleOffset).Value;  // |v| < 2^63 never leaves the range
 }
 
 Real Real::NearestRatio(int64_t num, int64_t den)
@@ -28,9 +26,9 @@ Real Real::NearestRatio(int64_t num, int64_t den)
     uint64_t d = den < 0 ? 0 - static_cast<uint64_t>(den) : static_cast<uint64_t>(den);
     // Put n's top bit at bit 127: the quotient then has at least 64 bits, far more than
     // the 41 that the rounding looks at.
-    int shift = 127 - bits::BitLength(n);
+    int shift = 127 - detail::BitLength(n);
     U128 q = (U128 { n } << shift) / d;
-    RealResult r = bits::RoundToReal(neg, q, -shift);
+    RealResult r = detail::RoundToReal(neg, q, detail::ScaleOffset - shift);
     assert(r.Ok());
     return r.Value;
 }
@@ -40,23 +38,23 @@ Real Real::FromParts(bool negative, int biasedExponent, uint64_t mantissa40)
     if (mantissa40 == 0)
         return {};
     assert(biasedExponent >= 1 && biasedExponent <= 255);
-    assert(mantissa40 >= bits::HiddenBit && mantissa40 < bits::MantissaLimit);
-    return bits::Pack(negative, biasedExponent, mantissa40);
+    assert(mantissa40 >= detail::HiddenBit && mantissa40 < detail::MantissaLimit);
+    return detail::Pack(negative, biasedExponent, mantissa40);
 }
 
 Real Real::Largest()
 {
-    return bits::Pack(false, 255, bits::MantissaLimit - 1);
+    return detail::Pack(false, 255, detail::MantissaLimit - 1);
 }
 
 Real Real::Smallest()
 {
-    return bits::Pack(false, 1, bits::HiddenBit);
+    return detail::Pack(false, 1, detail::HiddenBit);
 }
 
 uint64_t Real::Mantissa40() const
 {
-    return bits::Unpack(*this).Mant;
+    return detail::Unpack(*this).Mant;
 }
 
 Real Real::operator-() const
@@ -77,33 +75,33 @@ Real Real::Abs() const
 
 double Real::ToDouble() const
 {
-    Unpacked u = bits::Unpack(*this);
+    Unpacked u = detail::Unpack(*this);
     if (u.Exp == 0)
         return 0.0;
-    double m = std::ldexp(static_cast<double>(u.Mant), u.Exp - bits::ScaleOffset);
+    double m = std::ldexp(static_cast<double>(u.Mant), u.Exp - detail::ScaleOffset);
     return u.Neg ? -m : m;
 }
 
 RealResult detail::AddFar(Real a, Real b)
 {
-    Unpacked x = bits::Unpack(a);
-    Unpacked y = bits::Unpack(b);
+    Unpacked x = detail::Unpack(a);
+    Unpacked y = detail::Unpack(b);
     if (x.Exp < y.Exp || (x.Exp == y.Exp && x.Mant < y.Mant))
         std::swap(x, y);
     // Now |x| >= |y|. When y lies more than 64 binary places below x it is far less than
     // a quarter of x's last place and cannot move the rounded sum off x.
     int d = x.Exp - y.Exp;
     if (d > 64)
-        return { bits::Pack(x.Neg, x.Exp, x.Mant) };
+        return { detail::Pack(x.Neg, x.Exp, x.Mant) };
     U128 big = U128 { x.Mant } << d;
     U128 mag = x.Neg == y.Neg ? big + y.Mant : big - y.Mant;
-    return bits::RoundToReal(x.Neg, mag, y.Exp - bits::ScaleOffset);
+    return detail::RoundToReal(x.Neg, mag, y.Exp);
 }
 
 RealResult Div(Real a, Real b)
 {
-    Unpacked x = bits::Unpack(a);
-    Unpacked y = bits::Unpack(b);
+    Unpacked x = detail::Unpack(a);
+    Unpacked y = detail::Unpack(b);
     if (y.Exp == 0)
         return { Real {}, RealStatus::DivideByZero };
     if (x.Exp == 0)
@@ -111,19 +109,19 @@ RealResult Div(Real a, Real b)
     // The cut quotient of x.Mant * 2^64 / y.Mant has 64 or 65 bits; only its first 41
     // decide the rounding.
     U128 q = (U128 { x.Mant } << 64) / y.Mant;
-    return bits::RoundToReal(x.Neg != y.Neg, q, x.Exp - y.Exp - 64);
+    return detail::RoundToReal(x.Neg != y.Neg, q, x.Exp - y.Exp - 64 + detail::ScaleOffset);
 }
 
 Real Int(Real x)
 {
-    Unpacked u = bits::Unpack(x);
-    int shift = u.Exp - bits::ScaleOffset;  // value = Mant * 2^shift
+    Unpacked u = detail::Unpack(x);
+    int shift = u.Exp - detail::ScaleOffset;  // value = Mant * 2^shift
     if (u.Exp == 0 || shift >= 0)
         return x;
     if (shift <= -Real::MantissaBits)
         return {};
     uint64_t whole = u.Mant >> -shift << -shift;
-    return bits::Pack(u.Neg, u.Exp, whole);  // the leading 1 survives: |x| >= 1 here
+    return detail::Pack(u.Neg, u.Exp, whole);  // the leading 1 survives: |x| >= 1 here
 }
 
 Real Frac(Real x)

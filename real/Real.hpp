@@ -103,14 +103,21 @@ Real Frac(Real x);
 // and 0 has the key 0. Cheap enough to compare every point of a long file.
 inline int64_t OrderKey(const Real& r);
 
-// Add, Sub, Mul and Nearest run for every point that is drawn, so they are inline: on the
-// six bytes read as one word, in 64-bit integers wherever the operands allow.
+// The kernel of the six bytes, the one place that knows their layout: the word load and
+// store, the parts of a word, and the rounding step that every operation ends with.
+// Arithmetic, parsing and formatting all go through it. Add, Sub, Mul and Nearest run for
+// every point that is drawn, so it is inline: on the six bytes read as one word, in 64-bit
+// integers wherever the operands allow.
 namespace detail {
+
+__extension__ typedef unsigned __int128 U128;
 
 inline constexpr uint64_t FractionMask = (uint64_t { 1 } << 39) - 1;
 inline constexpr uint64_t HiddenBit = uint64_t { 1 } << 39;
+inline constexpr uint64_t MantissaLimit = uint64_t { 1 } << 40;  // one above the largest mantissa
 inline constexpr uint64_t SignBit = uint64_t { 1 } << 47;
-inline constexpr int ScaleOffset = Real::ExponentBias + Real::MantissaBits - 1;  // value = mantissa * 2^(e - 168)
+// A Real with biased exponent e and mantissa m (leading 1 in bit 39) is m * 2^(e - 168).
+inline constexpr int ScaleOffset = Real::ExponentBias + Real::MantissaBits - 1;
 
 // The six bytes as one little-endian word: exponent in bits 0..7, fraction in 8..46, sign
 // in bit 47. Read as a four- and a two-byte load, which stay in registers.
@@ -131,6 +138,8 @@ inline uint64_t Word(const Real& r)
     }
 }
 
+// The Real of a word; bits 48 and up are ignored. Written as one store of each part:
+// byte stores read back as wider loads would stall.
 inline Real FromWord(uint64_t w)
 {
     std::array<uint8_t, 6> b;
@@ -146,35 +155,91 @@ inline Real FromWord(uint64_t w)
     return Real::FromBytes(b);
 }
 
+// The word of a mantissa in [2^39, 2^40) with a biased exponent in 1..255 (not checked).
+constexpr uint64_t PackWord(bool neg, int exp, uint64_t mant)
+{
+    return static_cast<uint64_t>(exp) | (mant & FractionMask) << 8 | static_cast<uint64_t>(neg) << 47;
+}
+
+inline Real Pack(bool neg, int exp, uint64_t mant) { return FromWord(PackWord(neg, exp, mant)); }
+
 constexpr int ExponentOf(uint64_t w) { return static_cast<int>(w & 0xFF); }
 constexpr uint64_t MantissaOf(uint64_t w) { return (w >> 8 & FractionMask) | HiddenBit; }
 // The magnitude as one ordered integer: exponent above fraction.
 constexpr uint64_t MagnitudeKey(uint64_t w) { return (w & 0xFF) << 39 | (w >> 8 & FractionMask); }
 
-// The nearest Real to mag * 2^(exp - ScaleOffset), mag != 0, with the range applied. Bits
-// of the exact value below the rounding bit may have been cut off: with halves away from
-// zero only the first dropped bit decides.
-[[gnu::always_inline]] inline RealResult Round64(bool neg, uint64_t mag, int exp)
+// A Real taken apart: |value| = Mant * 2^(Exp - ScaleOffset).
+struct Unpacked {
+    uint64_t Mant = 0;  // in [2^39, 2^40); 0 for the value 0
+    int Exp = 0;        // biased, 1..255; 0 for the value 0
+    bool Neg = false;
+};
+
+inline Unpacked Unpack(const Real& r)
 {
-    const int length = std::bit_width(mag);
+    const uint64_t w = Word(r);
+    if (ExponentOf(w) == 0)
+        return {};
+    return { MantissaOf(w), ExponentOf(w), (w & SignBit) != 0 };
+}
+
+constexpr int BitLength(uint64_t v) { return std::bit_width(v); }
+
+constexpr int BitLength(U128 v)
+{
+    const auto high = static_cast<uint64_t>(v >> 64);
+    return high != 0 ? 64 + std::bit_width(high) : std::bit_width(static_cast<uint64_t>(v));
+}
+
+// A magnitude rounded to 40 significant bits whose exponent has not met the range yet.
+struct Rounded {
+    uint64_t Mant = 0;  // in [2^39, 2^40), or 0 for the value 0
+    int Exp = 0;        // biased; may lie outside 1..255
+};
+
+// Rounds mag * 2^(exp - ScaleOffset) (mag != 0, a uint64_t or a U128) to 40 significant
+// bits, halfway cases away from zero: exp is the biased exponent that mag would carry if it
+// were a mantissa. Bits of the exact value below the rounding bit may have been cut off:
+// with halves away from zero only the first dropped bit decides.
+template <class Magnitude>
+[[gnu::always_inline]] constexpr Rounded Round(Magnitude mag, int exp)
+{
+    const int length = BitLength(mag);
     uint64_t q;
     if (length > Real::MantissaBits) {
+        // Branch-free: the rounding bit is as likely set as not.
         const int r = length - Real::MantissaBits;
-        q = mag >> r;
-        q += mag >> (r - 1) & 1;
+        q = static_cast<uint64_t>(mag >> r);
+        q += static_cast<uint64_t>(mag >> (r - 1)) & 1;
         const int carry = static_cast<int>(q >> Real::MantissaBits);  // all ones rounded up
         q >>= carry;
         exp += r + carry;
     } else {
         const int l = Real::MantissaBits - length;
-        q = mag << l;
+        q = static_cast<uint64_t>(mag) << l;
         exp -= l;
     }
-    if (exp < 1)
+    return { q, exp };
+}
+
+// Applies the range to a rounded magnitude: below the smallest Real it is 0, above the
+// largest an overflow.
+[[gnu::always_inline]] inline RealResult Finish(bool neg, Rounded r)
+{
+    if (r.Exp < 1)
         return {};
-    if (exp > 255)
+    if (r.Exp > 255)
         return { Real {}, RealStatus::Overflow };
-    return { FromWord(static_cast<uint64_t>(exp) | (q & FractionMask) << 8 | static_cast<uint64_t>(neg) << 47) };
+    return { Pack(neg, r.Exp, r.Mant) };
+}
+
+// The nearest Real to mag * 2^(exp - ScaleOffset), with the range applied; 0 for mag = 0.
+template <class Magnitude>
+[[gnu::always_inline]] inline RealResult RoundToReal(bool neg, Magnitude mag, int exp)
+{
+    if (mag == 0)
+        return {};
+    return Finish(neg, Round(mag, exp));
 }
 
 // The sum of two nonzero Reals whose exponents lie more than 23 apart: the wide path.
@@ -197,7 +262,7 @@ RealResult AddFar(Real a, Real b);
     const uint64_t mag = ((wa ^ wb) & SignBit) == 0 ? big + MantissaOf(wb) : big - MantissaOf(wb);
     if (mag == 0)
         return {};
-    return Round64((wa & SignBit) != 0, mag, ExponentOf(wb));
+    return Finish((wa & SignBit) != 0, Round(mag, ExponentOf(wb)));
 }
 
 }  // namespace detail
@@ -221,11 +286,10 @@ inline RealResult Mul(Real a, Real b)
         return {};
     // The product of two 40-bit mantissas has 79 or 80 bits; bits 38 and up hold the 40
     // that are kept and the rounding bit after them.
-    __extension__ typedef unsigned __int128 U128;
-    const U128 product = U128 { detail::MantissaOf(wa) } * detail::MantissaOf(wb);
+    const detail::U128 product = detail::U128 { detail::MantissaOf(wa) } * detail::MantissaOf(wb);
     const auto top = static_cast<uint64_t>(product >> 38);
-    return detail::Round64(((wa ^ wb) & detail::SignBit) != 0, top,
-        detail::ExponentOf(wa) + detail::ExponentOf(wb) - detail::ScaleOffset + 38);
+    const int exp = detail::ExponentOf(wa) + detail::ExponentOf(wb) - detail::ScaleOffset + 38;
+    return detail::Finish(((wa ^ wb) & detail::SignBit) != 0, detail::Round(top, exp));
 }
 
 inline std::optional<int64_t> Nearest(Real v)

@@ -1,6 +1,5 @@
 #include "real/RealFormat.hpp"
 
-#include "real/RealBits.hpp"
 #include "real/RealParse.hpp"
 
 #include <algorithm>
@@ -94,8 +93,8 @@ DigitString GenerateDigits(Real x)
     // k never falls short by a whole power: for the largest mantissa of every exponent
     // (the quotient grows with x) the rounded quotient stays below 10, so no digit reads 10.
     assert(y < Ten());
-    bits::Unpacked u = bits::Unpack(y);
-    int fractionBits = bits::ScaleOffset - u.Exp;  // y = Mant / 2^fractionBits, 36..39
+    detail::Unpacked u = detail::Unpack(y);
+    int fractionBits = detail::ScaleOffset - u.Exp;  // y = Mant / 2^fractionBits, 36..39
     assert(fractionBits >= 36 && fractionBits <= 39);
     uint64_t mask = (uint64_t { 1 } << fractionBits) - 1;
     uint64_t rest = u.Mant;

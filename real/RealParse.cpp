@@ -1,15 +1,16 @@
 #include "real/RealParse.hpp"
 
-#include "real/RealBits.hpp"
+#include "real/RealScan.hpp"
 
+#include <array>
 #include <bit>
-#include <cstring>
-#include <type_traits>
+#include <cstdint>
+#include <string_view>
 
 namespace real {
 
-using bits::Rounded;
-using bits::U128;
+using detail::Rounded;
+using detail::U128;
 
 // Every conversion gives exactly the Real of the step-by-step definition, only by shorter
 // roads: while the gathered digits stay at or below 2^40 every step of the gathering is
@@ -21,7 +22,6 @@ using bits::U128;
 namespace {
 
 constexpr size_t TokenLimit = 64;   // only the first 64 bytes of a data-file token count
-constexpr int ExponentLimit = 63;   // the written exponent lies in -63..63
 constexpr int ScaleLimit = 38;      // ScaleByPowerOfTen takes n in -38..38
 constexpr int DeepScale = 36;       // the step taken first for n below -36
 
@@ -38,7 +38,7 @@ constexpr std::array<Rounded, 10> MakeTable()
 {
     std::array<Rounded, 10> t {};
     for (int j = 0; j < 10; ++j)
-        t[j] = bits::RoundMag(ExactPowerOfTen(4 * j), 0);
+        t[j] = detail::Round(ExactPowerOfTen(4 * j), detail::ScaleOffset);
     return t;
 }
 
@@ -52,7 +52,7 @@ constexpr std::array<Rounded, ScaleLimit + 1> MakePowers()
     for (int m = 0; m <= ScaleLimit; ++m) {
         Rounded p = Table[m / 4];
         for (int i = 0; i < m % 4; ++i)
-            p = bits::RoundMag(U128 { p.Mant } * 10, p.Exp - bits::ScaleOffset);
+            p = detail::Round(U128 { p.Mant } * 10, p.Exp);
         t[m] = p;
     }
     return t;
@@ -65,7 +65,7 @@ static_assert(Powers[ScaleLimit].Exp <= 255, "10^38 lies within the range");
 // mag * 2^shift times p, rounded; mag nonzero, below 2^64.
 inline Rounded MulPower(uint64_t mag, int shift, const Rounded& p)
 {
-    return bits::RoundMag(U128 { mag } * p.Mant, shift + p.Exp - bits::ScaleOffset);
+    return detail::Round(U128 { mag } * p.Mant, shift + p.Exp);
 }
 
 // floor(2^103 / P) for each power P = 10^m, m >= 1 (P's mantissa lies above 2^39, so the
@@ -93,7 +93,7 @@ inline Rounded DivPower(uint64_t mag, int shift, int m)
     const Rounded& p = Powers[m];
     int lead = __builtin_clzll(mag);
     uint64_t nn = mag << lead;
-    int scale = shift - lead - 103 - (p.Exp - bits::ScaleOffset);
+    int scale = shift - lead - 103 - (p.Exp - detail::ScaleOffset);
     U128 a = U128 { nn } * Reciprocals[m];
     // a lies in (2^126, 2^128): the deciding bits lie in its upper half, and adding 2^64 - 1
     // adds 1 to that half exactly when the lower half is not 0.
@@ -108,9 +108,8 @@ inline Rounded DivPower(uint64_t mag, int shift, int m)
         if ((U128 { nn } << (40 - r)) >= U128 { v + 1 } * p.Mant)
             ++v;
     }
-    uint64_t q = (v >> 1) + (v & 1);
-    int carry = static_cast<int>(q >> Real::MantissaBits);
-    return { q >> carry, scale + 64 + r + carry + bits::ScaleOffset };
+    // V's last place is 2^(scale + 64 + r - 1).
+    return detail::Round(v, scale + 64 + r - 1 + detail::ScaleOffset);
 }
 
 // The accumulator of the mantissa digits, acc := acc * 10 + digit with every step rounded,
@@ -125,22 +124,20 @@ struct DigitAccumulator {
     // Starts from an exact integer of at most 2^40.
     explicit DigitAccumulator(uint64_t exact)
     {
-        Rounded r = bits::RoundMag(exact, 0);
+        if (exact == 0)
+            return;
+        Rounded r = detail::Round(exact, detail::ScaleOffset);
         Mant = r.Mant;
-        Shift = r.Exp - bits::ScaleOffset;
+        Shift = r.Exp - detail::ScaleOffset;
     }
 
-    // acc := acc * 10, rounded. acc * 10 has 43 or 44 bits: keep 40, rounding on the first
-    // dropped bit. Branch-free, as each way is as likely as the other.
+    // acc := acc * 10, rounded.
     void TimesTen()
     {
-        uint64_t t = Mant * 10;
-        int r = 3 + static_cast<int>(t >> 43);
-        uint64_t q = (t >> r) + ((t >> (r - 1)) & 1);
-        int carry = static_cast<int>(q >> Real::MantissaBits);
-        Mant = q >> carry;
-        Shift += r + carry;  // at least 0: acc was at least 2^37 when the rounding began
-        Overflow = Shift + bits::ScaleOffset > 255;
+        const Rounded r = detail::Round(Mant * 10, Shift + detail::ScaleOffset);
+        Mant = r.Mant;
+        Shift = r.Exp - detail::ScaleOffset;  // at least 0: acc was at least 2^37 when the rounding began
+        Overflow = r.Exp > 255;
     }
 
     // Once the last place of acc is 2^2 or more, acc * 10 has its last place at 2^5 or
@@ -160,14 +157,14 @@ struct DigitAccumulator {
         int s = Shift;
         int place = s < 8 ? s : 8;
         uint64_t sum = Mant + (digit >> place) + ((uint64_t { digit } << 1 >> place) & 1);
-        if (sum < bits::MantissaLimit) {
+        if (sum < detail::MantissaLimit) {
             Mant = sum;
             return;
         }
         // The sum reaches the next power of two: round the exact value afresh.
-        Rounded b = bits::RoundMag((U128 { Mant } << s) + digit, 0);
+        Rounded b = detail::Round((U128 { Mant } << s) + digit, detail::ScaleOffset);
         Mant = b.Mant;
-        Shift = b.Exp - bits::ScaleOffset;
+        Shift = b.Exp - detail::ScaleOffset;
         Overflow = b.Exp > 255;
     }
 
@@ -179,37 +176,21 @@ struct DigitAccumulator {
     }
 };
 
-inline bool IsDigit(char c)
-{
-    return static_cast<unsigned char>(c - '0') < 10;
-}
-
-inline int HexValue(char c)
-{
-    if (IsDigit(c))
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
-// The mantissa digits, those of [intBegin, intEnd) and then those of [fracBegin, fracEnd),
-// gathered step by step.
-DigitAccumulator GatherDigits(const char* intBegin, const char* intEnd, const char* fracBegin,
-                              const char* fracEnd)
+// The mantissa digits, those before the point and then those after it, gathered step by
+// step.
+DigitAccumulator GatherDigits(std::string_view intDigits, std::string_view fracDigits)
 {
     uint64_t exact = 0;
     DigitAccumulator acc;
     bool rounding = false;
     long unseen = 0;
-    auto feed = [&](const char* p, const char* end) {
-        for (; p != end; ++p) {
+    auto feed = [&](std::string_view digits) {
+        const char* end = digits.data() + digits.size();
+        for (const char* p = digits.data(); p != end; ++p) {
             unsigned digit = static_cast<unsigned>(*p - '0');
             if (!rounding) {
                 uint64_t next = exact * 10 + digit;
-                if (next <= bits::MantissaLimit) {
+                if (next <= detail::MantissaLimit) {
                     exact = next;  // every step exact: the integer stays within 40 bits
                     continue;
                 }
@@ -223,8 +204,8 @@ DigitAccumulator GatherDigits(const char* intBegin, const char* intEnd, const ch
             acc.Push(digit);
         }
     };
-    feed(intBegin, intEnd);
-    feed(fracBegin, fracEnd);
+    feed(intDigits);
+    feed(fracDigits);
     if (!rounding)
         return DigitAccumulator(exact);
     acc.PushUnseen(unseen);
@@ -285,7 +266,7 @@ DigitAccumulator GatherWhole(uint64_t whole)
     int count = guess + (whole >= DecimalPowers[static_cast<size_t>(guess)] ? 1 : 0);  // 13..19
     int rest = count - 13;
     uint64_t prefix = DivideByPowerOfTen(whole, rest);
-    if (prefix > bits::MantissaLimit) {
+    if (prefix > detail::MantissaLimit) {
         prefix /= 10;
         ++rest;
     }
@@ -298,52 +279,6 @@ DigitAccumulator GatherWhole(uint64_t whole)
     }
     acc.PushUnseen(rest);
     return acc;
-}
-
-// Eight ASCII digits at once, the first in the lowest byte.
-inline uint64_t LoadEight(const char* p)
-{
-    uint64_t v;
-    std::memcpy(&v, p, sizeof v);
-    if constexpr (std::endian::native == std::endian::big)
-        v = __builtin_bswap64(v);
-    return v;
-}
-
-inline bool AllDigits(uint64_t v)
-{
-    return (((v + 0x4646464646464646) | (v - 0x3030303030303030)) & 0x8080808080808080) == 0;
-}
-
-// The value of eight digits: pairs, then fours, then all eight, by multiplication.
-inline uint64_t EightDigitValue(uint64_t v)
-{
-    v -= 0x3030303030303030;
-    v = v * 10 + (v >> 8);
-    const uint64_t mask = 0x000000FF000000FF;
-    const uint64_t mul1 = 100 + (uint64_t { 1000000 } << 32);
-    const uint64_t mul2 = 1 + (uint64_t { 10000 } << 32);
-    return (((v & mask) * mul1) + (((v >> 16) & mask) * mul2)) >> 32;
-}
-
-// Reads a run of digits into whole (which wraps past 19 digits; the caller looks at the
-// count first) and returns the end of the run. Eight at a time pays only where long runs
-// are usual, in fractions; integer parts are mostly short.
-template <bool EightAtATime>
-inline const char* ScanDigits(const char* p, const char* end, uint64_t& whole)
-{
-    while (EightAtATime && end - p >= 8) {
-        uint64_t v = LoadEight(p);
-        if (!AllDigits(v))
-            break;
-        whole = whole * 100000000 + EightDigitValue(v);
-        p += 8;
-    }
-    while (p != end && IsDigit(*p)) {
-        whole = whole * 10 + static_cast<unsigned>(*p - '0');
-        ++p;
-    }
-    return p;
 }
 
 // The outcome of a conversion as one word, so that it travels in a register: bits 0..47
@@ -361,99 +296,40 @@ ParseResult ToResult(Outcome w)
     if constexpr (std::endian::native == std::endian::little) {
         return std::bit_cast<ParseResult>(w);
     } else {
-        ParseResult r;
-        std::array<uint8_t, 6> b;
-        for (size_t i = 0; i < b.size(); ++i)
-            b[i] = static_cast<uint8_t>(w >> (8 * i));
-        r.Value = Real::FromBytes(b);
-        r.Error = static_cast<ParseError>(w >> 48);
-        return r;
+        return { detail::FromWord(w), static_cast<ParseError>(w >> 48) };
     }
 }
 
-// Scans and converts one number that must fill [p, end) completely.
-template <bool EmptyExponentIsZero>
-[[gnu::always_inline]] inline Outcome Parse(const char* p, const char* end)
-{
-    bool negative = false;
-    if (p != end && (*p == '+' || *p == '-')) {
-        negative = *p == '-';
-        ++p;
-    }
+// The mantissa digits as the gathering rounds them: value = Mag * 2^Shift, Mag below 2^64
+// and 0 for the value 0. Overflow: the digits, read as one whole number, exceed the range.
+struct Mantissa {
+    uint64_t Mag = 0;
+    int Shift = 0;
+    bool Overflow = false;
+};
 
+[[gnu::always_inline]] inline Mantissa GatherMantissa(const detail::ScannedNumber& s)
+{
     // Up to 19 digits the whole number fits 64 bits; most tokens end here with at most
     // 2^40, which every step of the gathering holds exactly.
-    const char* intBegin = p;
-    uint64_t whole = 0;
-    p = ScanDigits<false>(p, end, whole);
-    const char* intEnd = p;
-    const char* fracBegin = p;
-    bool point = p != end && *p == '.';
-    if (point) {
-        ++p;
-        fracBegin = p;
-        p = ScanDigits<true>(p, end, whole);
-    }
-    const char* fracEnd = p;
-    int fractionDigits = static_cast<int>(fracEnd - fracBegin);
-    long digitCount = (intEnd - intBegin) + fractionDigits;
-    if (digitCount == 0 && !point)
-        return Failed(ParseError::Syntax);
+    if (s.DigitCount() <= 19 && s.Whole <= detail::MantissaLimit)
+        return { s.Whole, 0, false };
+    DigitAccumulator acc = s.DigitCount() <= 19 ? GatherWhole(s.Whole) : GatherDigits(s.IntDigits, s.FracDigits);
+    return { acc.Mant, acc.Shift, acc.Overflow };
+}
 
-    int exponent = 0;
-    bool exponentInRange = true;
-    if (p != end && (*p == 'E' || *p == 'e')) {
-        ++p;
-        bool negativeExponent = false;
-        if (p != end && (*p == '+' || *p == '-')) {
-            negativeExponent = *p == '-';
-            ++p;
-        }
-        int value = 0;
-        int count = 0;
-        if (p != end && *p == '$') {
-            ++p;
-            for (int h; p != end && (h = HexValue(*p)) >= 0; ++p, ++count)
-                value = value > ExponentLimit ? value : value * 16 + h;
-            if (count == 0)
-                return Failed(ParseError::Syntax);
-        } else {
-            for (; p != end && IsDigit(*p); ++p, ++count)
-                value = value > ExponentLimit ? value : value * 10 + (*p - '0');
-            if (count == 0 && !EmptyExponentIsZero)
-                return Failed(ParseError::Syntax);
-        }
-        exponentInRange = value <= ExponentLimit;
-        exponent = negativeExponent ? -value : value;
-    }
-    if (p != end)
-        return Failed(ParseError::Syntax);
-    if (!exponentInRange)
-        return Failed(ParseError::ExponentRange);
-
-    uint64_t mag;
-    int shift;
-    if (digitCount <= 19 && whole <= bits::MantissaLimit) {
-        mag = whole;
-        shift = 0;
-    } else {
-        DigitAccumulator acc = digitCount <= 19 ? GatherWhole(whole)
-                                                : GatherDigits(intBegin, intEnd, fracBegin, fracEnd);
-        if (acc.Overflow)
-            return Failed(ParseError::OutOfRange);
-        mag = acc.Mant;
-        shift = acc.Shift;
-    }
-
-    int n = exponent - fractionDigits;
+// m * 10^n as ScaleByPowerOfTen would scale it, a value below n = -38 first divided by
+// 10^36, and the range applied: below the smallest Real it is 0.
+[[gnu::always_inline]] inline Outcome ScaleMantissa(bool negative, Mantissa m, int n)
+{
     if (n < -DeepScale) {
-        if (mag != 0) {
-            Rounded r = DivPower(mag, shift, DeepScale);
+        if (m.Mag != 0) {
+            Rounded r = DivPower(m.Mag, m.Shift, DeepScale);
             if (r.Exp < 1) {
-                mag = 0;
+                m.Mag = 0;
             } else {
-                mag = r.Mant;
-                shift = r.Exp - bits::ScaleOffset;
+                m.Mag = r.Mant;
+                m.Shift = r.Exp - detail::ScaleOffset;
             }
         }
         n += DeepScale;
@@ -462,22 +338,31 @@ template <bool EmptyExponentIsZero>
         return Failed(ParseError::TooManyDecimals);
     if (n > ScaleLimit)
         return Failed(ParseError::OutOfRange);
-    if (mag == 0)
+    if (m.Mag == 0)
         return 0;
-    Rounded r;
-    if (n == 0 && shift == 0) {
-        // A whole number of at most 2^40 times 10^0 = 1: exact, only normalised.
-        int l = __builtin_clzll(mag) - (64 - Real::MantissaBits);
-        r = l >= 0 ? Rounded { mag << l, bits::ScaleOffset - l } : bits::RoundMag(mag, 0);
-    } else {
-        r = n >= 0 ? MulPower(mag, shift, Powers[n]) : DivPower(mag, shift, -n);
-    }
+    // Times 10^0 = 1 only normalises: no product needed.
+    const Rounded r = n == 0 ? detail::Round(m.Mag, m.Shift + detail::ScaleOffset)
+        : n > 0              ? MulPower(m.Mag, m.Shift, Powers[n])
+                             : DivPower(m.Mag, m.Shift, -n);
     if (r.Exp < 1)
         return 0;  // below the smallest Real
     if (r.Exp > 255)
         return Failed(ParseError::OutOfRange);
-    return static_cast<uint64_t>(r.Exp) | (r.Mant & (bits::HiddenBit - 1)) << 8
-        | static_cast<uint64_t>(negative) << 47;
+    return detail::PackWord(negative, r.Exp, r.Mant);
+}
+
+// Reads one number that must fill [p, end) completely: scans it, gathers its digits,
+// scales them by its exponent.
+template <bool EmptyExponentIsZero>
+[[gnu::always_inline]] inline Outcome Parse(const char* p, const char* end)
+{
+    const detail::ScannedNumber s = detail::ScanNumber<EmptyExponentIsZero>(p, end);
+    if (s.Error != ParseError::None)
+        return Failed(s.Error);
+    const Mantissa m = GatherMantissa(s);
+    if (m.Overflow)
+        return Failed(ParseError::OutOfRange);
+    return ScaleMantissa(s.Negative, m, s.Exponent - s.FractionDigits());
 }
 
 }  // namespace
@@ -505,7 +390,7 @@ const std::array<Real, 10>& PowerOfTenTable()
     static const std::array<Real, 10> table = [] {
         std::array<Real, 10> t;
         for (size_t j = 0; j < t.size(); ++j)
-            t[j] = bits::Pack(false, Table[j].Exp, Table[j].Mant);
+            t[j] = detail::Pack(false, Table[j].Exp, Table[j].Mant);
         return t;
     }();
     return table;
@@ -515,12 +400,12 @@ RealResult ScaleByPowerOfTen(Real x, int n)
 {
     if (n < -ScaleLimit || n > ScaleLimit)
         return { Real {}, RealStatus::Overflow };
-    bits::Unpacked u = bits::Unpack(x);
+    detail::Unpacked u = detail::Unpack(x);
     if (u.Exp == 0)
         return {};
-    int shift = u.Exp - bits::ScaleOffset;
+    int shift = u.Exp - detail::ScaleOffset;
     Rounded r = n >= 0 ? MulPower(u.Mant, shift, Powers[n]) : DivPower(u.Mant, shift, -n);
-    return bits::Finish(u.Neg, r);
+    return detail::Finish(u.Neg, r);
 }
 
 }  // namespace real

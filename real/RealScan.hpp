@@ -1,0 +1,161 @@
+#pragma once
+
+// Internal to real/: the first stage of reading a number. ScanNumber walks the text once,
+// checks the syntax and says where the digits are and what the written exponent is; it
+// does no Real arithmetic. RealParse.cpp converts what it finds.
+
+#include "real/RealParse.hpp"
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+namespace real::detail {
+
+inline constexpr int ExponentLimit = 63;  // the written exponent lies in -63..63
+
+// What the scan found in a text, before any rounding. When Error is not None the other
+// fields mean nothing. E.g. "-12.50e3": Negative, IntDigits "12", FracDigits "50",
+// Whole 1250, Exponent 3.
+struct ScannedNumber {
+    ParseError Error = ParseError::None;  // Syntax or ExponentRange, or None
+    bool Negative = false;
+    std::string_view IntDigits;   // the mantissa digits before the point
+    std::string_view FracDigits;  // and after it
+    // All mantissa digits read as one integer. It wraps past 19 digits: it holds the value
+    // only while DigitCount() <= 19.
+    uint64_t Whole = 0;
+    int Exponent = 0;  // the written exponent, -63..63; 0 when none is written
+
+    long DigitCount() const { return static_cast<long>(IntDigits.size() + FracDigits.size()); }
+    int FractionDigits() const { return static_cast<int>(FracDigits.size()); }
+};
+
+inline bool IsDigit(char c)
+{
+    return static_cast<unsigned char>(c - '0') < 10;
+}
+
+inline int HexValue(char c)
+{
+    if (IsDigit(c))
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+// Eight ASCII digits at once, the first in the lowest byte.
+inline uint64_t LoadEight(const char* p)
+{
+    uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    if constexpr (std::endian::native == std::endian::big)
+        v = __builtin_bswap64(v);
+    return v;
+}
+
+inline bool AllDigits(uint64_t v)
+{
+    return (((v + 0x4646464646464646) | (v - 0x3030303030303030)) & 0x8080808080808080) == 0;
+}
+
+// The value of eight digits: pairs, then fours, then all eight, by multiplication.
+inline uint64_t EightDigitValue(uint64_t v)
+{
+    v -= 0x3030303030303030;
+    v = v * 10 + (v >> 8);
+    const uint64_t mask = 0x000000FF000000FF;
+    const uint64_t mul1 = 100 + (uint64_t { 1000000 } << 32);
+    const uint64_t mul2 = 1 + (uint64_t { 10000 } << 32);
+    return (((v & mask) * mul1) + (((v >> 16) & mask) * mul2)) >> 32;
+}
+
+// Reads a run of digits into whole (which wraps past 19 digits; the caller looks at the
+// count first) and returns the end of the run. Eight at a time pays only where long runs
+// are usual, in fractions; integer parts are mostly short.
+template <bool EightAtATime>
+inline const char* ScanDigits(const char* p, const char* end, uint64_t& whole)
+{
+    while (EightAtATime && end - p >= 8) {
+        uint64_t v = LoadEight(p);
+        if (!AllDigits(v))
+            break;
+        whole = whole * 100000000 + EightDigitValue(v);
+        p += 8;
+    }
+    while (p != end && IsDigit(*p)) {
+        whole = whole * 10 + static_cast<unsigned>(*p - '0');
+        ++p;
+    }
+    return p;
+}
+
+// Scans one number that must fill [p, end) completely: [+|-] digits [. digits]
+// [(E|e) [+|-] (digits | $ hexdigits)], at least one digit or the point in the mantissa.
+// An exponent letter without digits reads as exponent 0 when EmptyExponentIsZero, and is
+// a syntax error otherwise. A syntax error anywhere decides before an exponent out of
+// range does.
+template <bool EmptyExponentIsZero>
+[[gnu::always_inline]] inline ScannedNumber ScanNumber(const char* p, const char* end)
+{
+    ScannedNumber s;
+    if (p != end && (*p == '+' || *p == '-')) {
+        s.Negative = *p == '-';
+        ++p;
+    }
+
+    const char* intBegin = p;
+    p = ScanDigits<false>(p, end, s.Whole);
+    s.IntDigits = { intBegin, static_cast<size_t>(p - intBegin) };
+    const bool point = p != end && *p == '.';
+    if (point) {
+        const char* fracBegin = ++p;
+        p = ScanDigits<true>(p, end, s.Whole);
+        s.FracDigits = { fracBegin, static_cast<size_t>(p - fracBegin) };
+    }
+    if (s.DigitCount() == 0 && !point) {
+        s.Error = ParseError::Syntax;
+        return s;
+    }
+
+    bool exponentInRange = true;
+    if (p != end && (*p == 'E' || *p == 'e')) {
+        ++p;
+        bool negativeExponent = false;
+        if (p != end && (*p == '+' || *p == '-')) {
+            negativeExponent = *p == '-';
+            ++p;
+        }
+        int value = 0;
+        int count = 0;
+        if (p != end && *p == '$') {
+            ++p;
+            for (int h; p != end && (h = HexValue(*p)) >= 0; ++p, ++count)
+                value = value > ExponentLimit ? value : value * 16 + h;
+            if (count == 0) {
+                s.Error = ParseError::Syntax;
+                return s;
+            }
+        } else {
+            for (; p != end && IsDigit(*p); ++p, ++count)
+                value = value > ExponentLimit ? value : value * 10 + (*p - '0');
+            if (count == 0 && !EmptyExponentIsZero) {
+                s.Error = ParseError::Syntax;
+                return s;
+            }
+        }
+        exponentInRange = value <= ExponentLimit;
+        s.Exponent = negativeExponent ? -value : value;
+    }
+    if (p != end)
+        s.Error = ParseError::Syntax;
+    else if (!exponentInRange)
+        s.Error = ParseError::ExponentRange;
+    return s;
+}
+
+}  // namespace real::detail
