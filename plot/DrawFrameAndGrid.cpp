@@ -1,8 +1,8 @@
 #include "plot/DrawFrameAndGrid.hpp"
 
 #include "plot/ColorTable.hpp"
+#include "plot/FormatAxisValue.hpp"
 #include "platform/Gdi.hpp"
-#include "real/RealFormat.hpp"
 
 #include <string>
 
@@ -50,7 +50,7 @@ Real LabelValue(Real base, int i, Real step, bool add)
 
 void DrawLabel(platform::HDC dc, int x, int y, Real value)
 {
-    std::string text = real::FormatAxisValue(value);
+    std::string text = FormatAxisValue(value);
     platform::TextOut(dc, x, y, text.c_str(), int(text.size()));
 }
 

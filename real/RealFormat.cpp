@@ -150,29 +150,4 @@ std::string FormatReal(Real x, int16_t width, int16_t decimals)
     return PadTo(std::move(text), width);
 }
 
-std::string FormatAxisValue(Real value)
-{
-    static const Real upper = Real::FromInt(10000000);
-    static const Real lower = Real::NearestRatio(1, 1000);
-    constexpr int16_t widthBudget = 8;
-
-    Real a = value.Abs();
-    if (a > upper || a < lower)
-        return FormatReal(value, 4, -1);
-    int16_t w = 2;
-    Real t = a;
-    while (t >= Ten()) {
-        ++w;
-        t = Div(t, Ten()).Value;
-    }
-    t = Frac(a);
-    int16_t d = 0;
-    while (t <= One() && d < widthBudget - w) {
-        ++d;
-        ++w;
-        t = Mul(t, Ten()).Value;
-    }
-    return FormatReal(value, w, d);
-}
-
 }  // namespace real

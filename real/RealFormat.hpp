@@ -8,7 +8,8 @@
 
 namespace real {
 
-// Real to text, for the tick labels of the graph.
+// Real to text: the decimal digits of a Real, and its text with a field width and a
+// number of decimals, which the tick labels of the graph are made of.
 
 // Twelve decimal digits d1..d12 and an exponent E (-39..38) with
 // |x| = d1.d2...d12 * 10^E, d1 in 1..9; for zero all digits are 0 and E = 0.
@@ -22,10 +23,5 @@ DigitString GenerateDigits(Real x);
 // Fixed form with `decimals` decimals (>= 0) or exponent form (decimals < 0), padded with
 // leading blanks to `width`, never cut; at most 255 characters.
 std::string FormatReal(Real x, int16_t width, int16_t decimals);
-
-// The text of one tick label: fixed form for magnitudes 0.001..10000000, with just enough
-// decimals to reach the first significant digit within a width budget of 8; otherwise
-// (zero included) the exponent form with two significant digits, e.g. " 5.0E-04".
-std::string FormatAxisValue(Real value);
 
 }  // namespace real
