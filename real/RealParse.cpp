@@ -99,7 +99,7 @@ inline Rounded DivPower(uint64_t mag, int shift, int m)
     // adds 1 to that half exactly when the lower half is not 0.
     uint64_t hi = static_cast<uint64_t>(a >> 64);
     uint64_t lo = static_cast<uint64_t>(a);
-    int len = 64 - __builtin_clzll(hi);
+    int len = detail::BitLength(hi);
     int r = len - Real::MantissaBits;  // 23 or 24
     uint64_t v = hi >> (r - 1);
     if ((((hi + (lo != 0)) ^ hi) >> (r - 1)) != 0) {
@@ -236,7 +236,7 @@ constexpr std::array<Reciprocal, 7> MakeDecimalReciprocals()
     std::array<Reciprocal, 7> t {};
     for (size_t r = 1; r < t.size(); ++r) {
         uint64_t d = DecimalPowers[r];
-        int k = 63 - __builtin_clzll(d);
+        int k = detail::BitLength(d) - 1;
         t[r] = { static_cast<uint64_t>((U128 { 1 } << (64 + k)) / d), k };
     }
     return t;
@@ -261,7 +261,7 @@ inline uint64_t DivideByPowerOfTen(uint64_t x, int r)
 // of 12 otherwise, and the digits behind it go through the rounding steps.
 DigitAccumulator GatherWhole(uint64_t whole)
 {
-    int bits = 64 - __builtin_clzll(whole);
+    int bits = detail::BitLength(whole);
     int guess = (bits * 1233) >> 12;  // 1233 / 4096 just above log10(2)
     int count = guess + (whole >= DecimalPowers[static_cast<size_t>(guess)] ? 1 : 0);  // 13..19
     int rest = count - 13;
@@ -318,8 +318,8 @@ struct Mantissa {
     return { acc.Mant, acc.Shift, acc.Overflow };
 }
 
-// m * 10^n as ScaleByPowerOfTen would scale it, a value below n = -38 first divided by
-// 10^36, and the range applied: below the smallest Real it is 0.
+// m * 10^n as ScaleByPowerOfTen would scale it (for n below -36, first divided by 10^36,
+// then by the rest), with the range applied: below the smallest Real it is 0.
 [[gnu::always_inline]] inline Outcome ScaleMantissa(bool negative, Mantissa m, int n)
 {
     if (n < -DeepScale) {
