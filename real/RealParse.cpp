@@ -108,8 +108,12 @@ inline Rounded DivPower(uint64_t mag, int shift, int m)
         if ((U128 { nn } << (40 - r)) >= U128 { v + 1 } * p.Mant)
             ++v;
     }
-    // V's last place is 2^(scale + 64 + r - 1).
-    return detail::Round(v, scale + 64 + r - 1 + detail::ScaleOffset);
+    // V has 41 bits (42 when the comparison carried into a new power of two): its rounding
+    // is one halving. Done here rather than by detail::Round, which would measure V's length
+    // again on the path of nearly every token with decimals.
+    uint64_t q = (v >> 1) + (v & 1);
+    int carry = static_cast<int>(q >> Real::MantissaBits);
+    return { q >> carry, scale + 64 + r + carry + detail::ScaleOffset };
 }
 
 // The accumulator of the mantissa digits, acc := acc * 10 + digit with every step rounded,

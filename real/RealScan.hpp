@@ -32,6 +32,13 @@ struct ScannedNumber {
     int FractionDigits() const { return static_cast<int>(FracDigits.size()); }
 };
 
+constexpr ScannedNumber Refused(ParseError e)
+{
+    ScannedNumber s;
+    s.Error = e;
+    return s;
+}
+
 inline bool IsDigit(char c)
 {
     return static_cast<unsigned char>(c - '0') < 10;
@@ -98,30 +105,33 @@ inline const char* ScanDigits(const char* p, const char* end, uint64_t& whole)
 // [(E|e) [+|-] (digits | $ hexdigits)], at least one digit or the point in the mantissa.
 // An exponent letter without digits reads as exponent 0 when EmptyExponentIsZero, and is
 // a syntax error otherwise. A syntax error anywhere decides before an exponent out of
-// range does.
+// range does. The scan runs on locals and fills its result once, at the end: a result
+// filled field by field on the way keeps the digits' sum in memory, a few percent of every
+// token's time.
 template <bool EmptyExponentIsZero>
 [[gnu::always_inline]] inline ScannedNumber ScanNumber(const char* p, const char* end)
 {
-    ScannedNumber s;
+    bool negative = false;
     if (p != end && (*p == '+' || *p == '-')) {
-        s.Negative = *p == '-';
+        negative = *p == '-';
         ++p;
     }
 
     const char* intBegin = p;
-    p = ScanDigits<false>(p, end, s.Whole);
-    s.IntDigits = { intBegin, static_cast<size_t>(p - intBegin) };
+    uint64_t whole = 0;
+    p = ScanDigits<false>(p, end, whole);
+    const char* intEnd = p;
+    const char* fracBegin = p;
     const bool point = p != end && *p == '.';
     if (point) {
-        const char* fracBegin = ++p;
-        p = ScanDigits<true>(p, end, s.Whole);
-        s.FracDigits = { fracBegin, static_cast<size_t>(p - fracBegin) };
+        fracBegin = ++p;
+        p = ScanDigits<true>(p, end, whole);
     }
-    if (s.DigitCount() == 0 && !point) {
-        s.Error = ParseError::Syntax;
-        return s;
-    }
+    const char* fracEnd = p;
+    if (intEnd == intBegin && !point)
+        return Refused(ParseError::Syntax);
 
+    int exponent = 0;
     bool exponentInRange = true;
     if (p != end && (*p == 'E' || *p == 'e')) {
         ++p;
@@ -136,26 +146,27 @@ template <bool EmptyExponentIsZero>
             ++p;
             for (int h; p != end && (h = HexValue(*p)) >= 0; ++p, ++count)
                 value = value > ExponentLimit ? value : value * 16 + h;
-            if (count == 0) {
-                s.Error = ParseError::Syntax;
-                return s;
-            }
+            if (count == 0)
+                return Refused(ParseError::Syntax);
         } else {
             for (; p != end && IsDigit(*p); ++p, ++count)
                 value = value > ExponentLimit ? value : value * 10 + (*p - '0');
-            if (count == 0 && !EmptyExponentIsZero) {
-                s.Error = ParseError::Syntax;
-                return s;
-            }
+            if (count == 0 && !EmptyExponentIsZero)
+                return Refused(ParseError::Syntax);
         }
         exponentInRange = value <= ExponentLimit;
-        s.Exponent = negativeExponent ? -value : value;
+        exponent = negativeExponent ? -value : value;
     }
     if (p != end)
-        s.Error = ParseError::Syntax;
-    else if (!exponentInRange)
-        s.Error = ParseError::ExponentRange;
-    return s;
+        return Refused(ParseError::Syntax);
+    if (!exponentInRange)
+        return Refused(ParseError::ExponentRange);
+    return { .Error = ParseError::None,
+             .Negative = negative,
+             .IntDigits = { intBegin, static_cast<size_t>(intEnd - intBegin) },
+             .FracDigits = { fracBegin, static_cast<size_t>(fracEnd - fracBegin) },
+             .Whole = whole,
+             .Exponent = exponent };
 }
 
 }  // namespace real::detail
