@@ -109,8 +109,8 @@ inline Rounded DivPower(uint64_t mag, int shift, int m)
             ++v;
     }
     // V has 41 bits (42 when the comparison carried into a new power of two): its rounding
-    // is one halving. Done here rather than by detail::Round, which would measure V's length
-    // again on the path of nearly every token with decimals.
+    // is one halving. This is detail::Round for a length known in advance; through Round
+    // itself, which measures the length again, every token with decimals reads slower.
     uint64_t q = (v >> 1) + (v & 1);
     int carry = static_cast<int>(q >> Real::MantissaBits);
     return { q >> carry, scale + 64 + r + carry + detail::ScaleOffset };
@@ -135,13 +135,19 @@ struct DigitAccumulator {
         Shift = r.Exp - detail::ScaleOffset;
     }
 
-    // acc := acc * 10, rounded.
+    // acc := acc * 10, rounded. acc * 10 has 43 or 44 bits: keep 40, rounding on the first
+    // dropped bit. Branch-free, as each way is as likely as the other. This is detail::Round
+    // for a length known in advance; through Round itself a long mantissa reads a fifth
+    // slower.
     void TimesTen()
     {
-        const Rounded r = detail::Round(Mant * 10, Shift + detail::ScaleOffset);
-        Mant = r.Mant;
-        Shift = r.Exp - detail::ScaleOffset;  // at least 0: acc was at least 2^37 when the rounding began
-        Overflow = r.Exp > 255;
+        uint64_t t = Mant * 10;
+        int r = 3 + static_cast<int>(t >> 43);
+        uint64_t q = (t >> r) + ((t >> (r - 1)) & 1);
+        int carry = static_cast<int>(q >> Real::MantissaBits);
+        Mant = q >> carry;
+        Shift += r + carry;  // at least 0: acc was at least 2^37 when the rounding began
+        Overflow = Shift + detail::ScaleOffset > 255;
     }
 
     // Once the last place of acc is 2^2 or more, acc * 10 has its last place at 2^5 or
