@@ -183,12 +183,13 @@ inline Unpacked Unpack(const Real& r)
     return { MantissaOf(w), ExponentOf(w), (w & SignBit) != 0 };
 }
 
-constexpr int BitLength(uint64_t v) { return std::bit_width(v); }
+// The number of significant bits of v, v != 0 (for 0 there is no answer: nothing asks).
+constexpr int BitLength(uint64_t v) { return 64 - __builtin_clzll(v); }
 
 constexpr int BitLength(U128 v)
 {
     const auto high = static_cast<uint64_t>(v >> 64);
-    return high != 0 ? 64 + std::bit_width(high) : std::bit_width(static_cast<uint64_t>(v));
+    return high != 0 ? 128 - __builtin_clzll(high) : 64 - __builtin_clzll(static_cast<uint64_t>(v));
 }
 
 // A magnitude rounded to 40 significant bits whose exponent has not met the range yet.

@@ -311,22 +311,11 @@ ParseResult ToResult(Outcome w)
 }
 
 // The mantissa digits as the gathering rounds them: value = Mag * 2^Shift, Mag below 2^64
-// and 0 for the value 0. Overflow: the digits, read as one whole number, exceed the range.
+// and 0 for the value 0.
 struct Mantissa {
     uint64_t Mag = 0;
     int Shift = 0;
-    bool Overflow = false;
 };
-
-[[gnu::always_inline]] inline Mantissa GatherMantissa(const detail::ScannedNumber& s)
-{
-    // Up to 19 digits the whole number fits 64 bits; most tokens end here with at most
-    // 2^40, which every step of the gathering holds exactly.
-    if (s.DigitCount() <= 19 && s.Whole <= detail::MantissaLimit)
-        return { s.Whole, 0, false };
-    DigitAccumulator acc = s.DigitCount() <= 19 ? GatherWhole(s.Whole) : GatherDigits(s.IntDigits, s.FracDigits);
-    return { acc.Mant, acc.Shift, acc.Overflow };
-}
 
 // m * 10^n as ScaleByPowerOfTen would scale it (for n below -36, first divided by 10^36,
 // then by the rest), with the range applied: below the smallest Real it is 0.
@@ -369,10 +358,15 @@ template <bool EmptyExponentIsZero>
     const detail::ScannedNumber s = detail::ScanNumber<EmptyExponentIsZero>(p, end);
     if (s.Error != ParseError::None)
         return Failed(s.Error);
-    const Mantissa m = GatherMantissa(s);
-    if (m.Overflow)
-        return Failed(ParseError::OutOfRange);
-    return ScaleMantissa(s.Negative, m, s.Exponent - s.FractionDigits());
+    const int n = s.Exponent - s.FractionDigits();
+    // Up to 19 digits the whole number fits 64 bits; most tokens end here with at most
+    // 2^40, which every step of the gathering holds exactly.
+    if (s.DigitCount() <= 19 && s.Whole <= detail::MantissaLimit)
+        return ScaleMantissa(s.Negative, { s.Whole, 0 }, n);
+    const DigitAccumulator acc = s.DigitCount() <= 19 ? GatherWhole(s.Whole) : GatherDigits(s.IntDigits, s.FracDigits);
+    if (acc.Overflow)
+        return Failed(ParseError::OutOfRange);  // the digits, read as one whole number, exceed the range
+    return ScaleMantissa(s.Negative, { acc.Mant, acc.Shift }, n);
 }
 
 }  // namespace
