@@ -29,6 +29,7 @@ constexpr std::string_view HelpText =
     "Usage: plotrax [FILE...]\n"
     "       plotrax --export OUT [--size WxH] [FILE...]\n"
     "       plotrax --help\n"
+    "       plotrax --version\n"
     "\n"
     "Without options Plotrax opens its window and loads the data files named, in order.\n"
     "\n"
@@ -43,6 +44,7 @@ constexpr std::string_view HelpText =
     "  --size WxH    The drawing area of the picture in device units (pixels for PNG,\n"
     "                points for PDF), each 1 to 32767. Default: 800x600.\n"
     "  --help        Show this text and exit.\n"
+    "  --version     Show the program's version and exit.\n"
     "\n"
     "Data files are plain text: numbers separated by blanks, tabs or line ends, paired\n"
     "in file order as X, Y. A byte 26 (Ctrl-Z) ends the data.\n";
@@ -137,15 +139,16 @@ int Export(const CommandLine& line, char* programName)
 
 CommandLine ParseCommandLine(int argc, char** argv)
 {
-    // --help anywhere before `--` wins over everything else, even over mistakes.
+    // --help or --version anywhere before `--` wins over everything else, even over
+    // mistakes; the first of the two counts.
     for (int i = 1; i < argc; ++i) {
         std::string_view arg(argv[i]);
         if (arg == "--")
             break;
-        if (arg == "--help" || arg == "-h") {
-            CommandLine help;
-            help.What = CommandLine::Kind::Help;
-            return help;
+        if (arg == "--help" || arg == "-h" || arg == "--version") {
+            CommandLine tool;
+            tool.What = arg == "--version" ? CommandLine::Kind::Version : CommandLine::Kind::Help;
+            return tool;
         }
     }
 
@@ -204,6 +207,9 @@ std::optional<int> RunCommandLineTool(int argc, char** argv)
         return std::nullopt;
     case CommandLine::Kind::Help:
         std::cout << HelpText;
+        return 0;
+    case CommandLine::Kind::Version:
+        std::cout << "plotrax " PLOTRAX_VERSION "\n";
         return 0;
     case CommandLine::Kind::Invalid:
         std::cerr << "plotrax: " << line.Problem << "\nTry 'plotrax --help'.\n";

@@ -5,6 +5,8 @@ add_library(app STATIC
   AboutBox.cpp AboutBox.hpp
   ${PLOTRAX_EXPORT_SOURCES})
 target_link_libraries(app PUBLIC data plot dialogs print resources platform)
+# plotrax --version tells the project's version.
+target_compile_definitions(app PRIVATE PLOTRAX_VERSION="${PROJECT_VERSION}")
 
 add_executable(plotrax main.cpp)
 target_link_libraries(plotrax PRIVATE app platform_qt)

@@ -7,7 +7,7 @@ target_sources(data PRIVATE
 
 plotrax_add_test(DataFileReaderTest SOURCES tests/DataFileReaderTest.cpp LIBS data)
 plotrax_add_test(WorldBoundsTest SOURCES tests/WorldBoundsTest.cpp LIBS data)
-plotrax_add_test(DataFileLoaderTest SOURCES tests/DataFileLoaderTest.cpp LIBS data platform_record)
-target_compile_definitions(DataFileLoaderTest PRIVATE PLOTRAX_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/tests/fixtures")
-target_compile_definitions(DataFileLoaderTest PRIVATE PLOTRAX_EXAMPLES="${PROJECT_SOURCE_DIR}/examples")
+plotrax_add_test(DataFileLoaderTest SOURCES tests/DataFileLoaderTest.cpp LIBS data platform_record
+  DEFINITIONS PLOTRAX_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/tests/fixtures"
+              PLOTRAX_EXAMPLES="${PROJECT_SOURCE_DIR}/examples")
 plotrax_add_test(DataFileMemoryTest SOURCES tests/DataFileMemoryTest.cpp LIBS data platform_record)
