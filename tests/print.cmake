@@ -6,7 +6,7 @@ if(TARGET plotrax)
 endif()
 add_test(NAME PrintQueue
   COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/print_queue.sh $<TARGET_FILE:PrintToDefaultPrinter> ${PLOTRAX_PRINT_PROGRAM})
-set_tests_properties(PrintQueue PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180)
+set_tests_properties(PrintQueue PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180 LABELS "printer;display")
 # The expected labels come from the recording backend (tests/export.cmake builds it).
 if(TARGET RecordedLabels)
   set_property(TEST PrintQueue APPEND PROPERTY

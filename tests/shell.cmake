@@ -5,7 +5,7 @@ if(TARGET plotrax)
   add_test(NAME ShellEndToEnd
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/shell/shell_e2e.sh $<TARGET_FILE:plotrax>
             ${CMAKE_CURRENT_SOURCE_DIR}/shell/rising.txt ${CMAKE_CURRENT_SOURCE_DIR}/shell/falling.txt)
-  set_tests_properties(ShellEndToEnd PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 60 RUN_SERIAL TRUE)
+  set_tests_properties(ShellEndToEnd PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 60 RUN_SERIAL TRUE LABELS display)
 endif()
 
 # Starting Qt: no display, a picture without one, the program's arguments kept whole.
