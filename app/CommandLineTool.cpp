@@ -174,7 +174,9 @@ int Export(const CommandLine& line, char* programName)
     }
     plot::DrawGraphInArea(dc, record, platform::RECT { 0, 0, line.Width, line.Height });
     if (!platform::DeleteDC(dc)) {
-        Say("could not write " + Shown(line.Output));
+        const int error = platform::LastFileDCError();
+        Say("could not write " + Shown(line.Output) +
+            (error != 0 ? ": " + std::string(std::strerror(error)) : std::string(": the picture could not be made")));
         return ExitFailed;
     }
     return MessageLost ? ExitFailed : 0;

@@ -266,6 +266,9 @@ bool DeleteDC(HDC dc)
     return true;
 }
 
+// The recording backend writes no file, so none fails.
+int LastFileDCError() { return 0; }
+
 HDC CreateFileDC(const char* path, int width, int height)
 {
     const std::string name = Text(path);
