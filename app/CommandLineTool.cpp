@@ -133,8 +133,10 @@ const std::string* InputThatIsTheOutput(const CommandLine& line)
     if (::stat(line.Output.c_str(), &output) != 0)
         return nullptr;  // not there yet: nothing to destroy
     for (const std::string& file : line.Files) {
+        // "-" is standard input, whatever file that is.
         struct stat input {};
-        if (::stat(file.c_str(), &input) == 0 && input.st_dev == output.st_dev && input.st_ino == output.st_ino)
+        const int found = file == "-" ? ::fstat(STDIN_FILENO, &input) : ::stat(file.c_str(), &input);
+        if (found == 0 && input.st_dev == output.st_dev && input.st_ino == output.st_ino)
             return &file;
     }
     return nullptr;

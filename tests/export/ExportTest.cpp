@@ -369,6 +369,11 @@ TEST_F(ExportTest, RefusesToWriteOverADataFile)
                                ": drawing it would write over its data\n");
         EXPECT_EQ(ReadText(data), bytes);
     }
+    // Standard input ("-") read from the picture file.
+    Outcome run = Start(PLOTRAX_EXE, { "--export", data, "-" }, "exec <" + Quoted(data) + ";");
+    EXPECT_EQ(run.ExitCode, 2);
+    EXPECT_EQ(run.Err, "plotrax: the picture file " + data + " is the data file -: drawing it would write over its data\n");
+    EXPECT_EQ(ReadText(data), bytes);
 }
 
 // A picture that cannot be written says why, and leaves nothing of itself behind: an old
