@@ -1,7 +1,7 @@
-// Starting the Qt backend: which display it uses, what happens without one, that the
-// program's arguments stay its own, and the runtime folder of a start for pictures. Each
-// case starts Qt in a child process of its own, with the environment it needs, so that no
-// case sees another's application object.
+// Starting the Qt backend: which display it uses, what happens without one or with one
+// that cannot be opened, that the program's arguments stay its own, and the runtime folder
+// of a start for pictures. Each case starts Qt in a child process of its own, with the
+// environment it needs, so that no case sees another's application object.
 #include "platform/Headless.hpp"
 #include "platform/Window.hpp"
 
@@ -85,6 +85,30 @@ void StartWithQtOptions()
     std::_Exit(kept && leftToRight && qtArguments == 1 ? 0 : 3);
 }
 
+// An X display that no server on this machine listens on, as ":N".
+std::string UnusedDisplay()
+{
+    for (int n = 999;; ++n)
+        if (::access(("/tmp/.X11-unix/X" + std::to_string(n)).c_str(), F_OK) != 0)
+            return ":" + std::to_string(n);
+}
+
+// Starts on the X display `display`, in the window mode or for a picture; ends with 0 on
+// the offscreen platform should it come back.
+void StartOnDisplay(const std::string& display, bool headless)
+{
+    ForgetTheDisplay();
+    ::setenv("DISPLAY", display.c_str(), 1);
+    static int argc = 1;
+    static char name[] = "plotrax";
+    static char* argv[] = { name, nullptr };
+    platform::SetHeadless(headless);
+    platform::StartPlatform(argc, argv);
+    const std::string platformName = QGuiApplication::platformName().toStdString();
+    std::fprintf(stderr, "platform %s\n", platformName.c_str());
+    std::_Exit(platformName == "offscreen" ? 0 : 3);
+}
+
 // A folder of one test's own, removed with what it holds when the test ends.
 struct ScratchFolder {
     ScratchFolder()
@@ -142,6 +166,19 @@ TEST(StartPlatformDeathTest, WindowModeWithoutADisplaySaysSoAndEndsWithOne)
 TEST(StartPlatformDeathTest, APictureWithoutADisplayIsDrawnOffscreen)
 {
     EXPECT_EXIT(StartHeadlessWithoutDisplay(), ::testing::ExitedWithCode(0), "platform offscreen");
+}
+
+TEST(StartPlatformDeathTest, WindowModeOnADisplayThatCannotBeOpenedNamesItAndEndsWithOne)
+{
+    const std::string display = UnusedDisplay();
+    EXPECT_EXIT(StartOnDisplay(display, false), ::testing::ExitedWithCode(1),
+                "^Plotrax needs a display: it cannot open the display " + display
+                    + " named in DISPLAY\\.\n.*xvfb-run.*--export");
+}
+
+TEST(StartPlatformDeathTest, APictureOnADisplayThatCannotBeOpenedIsDrawnOffscreen)
+{
+    EXPECT_EXIT(StartOnDisplay(UnusedDisplay(), true), ::testing::ExitedWithCode(0), "platform offscreen");
 }
 
 // The toolkit's own fallback runtime folder has a fixed name in the temporary folder,
