@@ -16,9 +16,9 @@ namespace platform {
 void StartHeadless(const char* programName);
 
 // A device context that draws into `pixels`: width x height 32-bit pixels 0xffRRGGBB, row
-// after row, that the caller owns and keeps until DeleteDC. Draws exactly as into a
-// window or a PNG picture, over what the pixels already hold. Gives nullptr without
-// pixels or for a size below 1 x 1.
+// after row, that the caller owns and keeps until DeleteDC (platform/Printer.hpp). Draws
+// exactly as into a window or a PNG picture, over what the pixels already hold. Gives
+// nullptr without pixels or for a size below 1 x 1.
 HDC CreatePixelDC(std::uint32_t* pixels, int width, int height);
 
 }  // namespace platform
