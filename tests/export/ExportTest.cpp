@@ -59,10 +59,11 @@ class ExportTest : public ::testing::Test {
 protected:
     // Runs `program` with `args` and no display at all: neither X, nor Wayland, nor a Qt
     // platform chosen in the environment.
-    // `shell` runs before the program, in the same shell (limits, signals); `out` and `err`
-    // replace the files that standard output and standard error go to.
-    Outcome Start(const std::string& program, const std::vector<std::string>& args, const std::string& shell = "",
-                  std::string out = "", std::string err = "")
+    // `environment` is more for env(1): "-u NAME" first, then "NAME=value". `shell` runs
+    // before the program, in the same shell (limits, signals, standard input); `out` and
+    // `err` replace the files that standard output and standard error go to.
+    Outcome Start(const std::string& program, const std::vector<std::string>& args, const std::string& environment = "",
+                  const std::string& shell = "", std::string out = "", std::string err = "")
     {
         if (out.empty())
             out = Path("stdout.txt");
@@ -72,7 +73,7 @@ protected:
         // otherwise land on standard error.
         const char* lsan = std::getenv("LSAN_OPTIONS");
         std::string leakOptions = std::string(lsan != nullptr ? lsan : "") + ":print_suppressions=0";
-        std::string command = shell + " env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM LSAN_OPTIONS=" + Quoted(leakOptions) + " "
+        std::string command = shell + " env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " + environment + " LSAN_OPTIONS=" + Quoted(leakOptions) + " "
             + Quoted(program);
         for (const std::string& arg : args)
             command += " " + Quoted(arg);
@@ -85,7 +86,10 @@ protected:
         return run;
     }
 
-    Outcome Plotrax(const std::vector<std::string>& args) { return Start(PLOTRAX_EXE, args); }
+    Outcome Plotrax(const std::vector<std::string>& args, const std::string& environment = "")
+    {
+        return Start(PLOTRAX_EXE, args, environment);
+    }
 
     // The names in the test's folder other than the files a run leaves there itself.
     std::vector<std::string> FolderNames() const
@@ -370,7 +374,7 @@ TEST_F(ExportTest, RefusesToWriteOverADataFile)
         EXPECT_EQ(ReadText(data), bytes);
     }
     // Standard input ("-") read from the picture file.
-    Outcome run = Start(PLOTRAX_EXE, { "--export", data, "-" }, "exec <" + Quoted(data) + ";");
+    Outcome run = Start(PLOTRAX_EXE, { "--export", data, "-" }, "", "exec <" + Quoted(data) + ";");
     EXPECT_EQ(run.ExitCode, 2);
     EXPECT_EQ(run.Err, "plotrax: the picture file " + data + " is the data file -: drawing it would write over its data\n");
     EXPECT_EQ(ReadText(data), bytes);
@@ -399,7 +403,7 @@ TEST_F(ExportTest, ReportsAPictureThatCannotBeWritten)
     const std::vector<std::string> before = FolderNames();
     for (const Row& row : rows) {
         SCOPED_TRACE(row.Output);
-        Outcome run = Start(PLOTRAX_EXE, { "--export", row.Output, Fixture("small.txt") }, row.Shell);
+        Outcome run = Start(PLOTRAX_EXE, { "--export", row.Output, Fixture("small.txt") }, "", row.Shell);
         EXPECT_EQ(run.ExitCode, 1);
         EXPECT_EQ(run.Err, "plotrax: could not write " + row.Output + ": " + row.Reason + "\n");
         EXPECT_EQ(FolderNames(), before);
@@ -412,10 +416,28 @@ TEST_F(ExportTest, AHelpOrMessageThatCannotBeWrittenEndsWithOne)
 {
     std::string wide = Path("wide.txt");
     std::ofstream(wide) << "1.7e38 1 1.6e38 2\n";
-    EXPECT_EQ(Start(PLOTRAX_EXE, { "--help" }, "", "/dev/full").ExitCode, 1);
-    EXPECT_EQ(Start(PLOTRAX_EXE, { "--export", Path("out.png"), wide }, "", "", "/dev/full").ExitCode, 1);
-    EXPECT_EQ(Start(PLOTRAX_EXE, { "--frobnicate" }, "", "", "/dev/full").ExitCode, 1);
-    EXPECT_EQ(Start(PLOTRAX_EXE, { "--help" }, "", "/dev/null").ExitCode, 0);
+    EXPECT_EQ(Start(PLOTRAX_EXE, { "--help" }, "", "", "/dev/full").ExitCode, 1);
+    EXPECT_EQ(Start(PLOTRAX_EXE, { "--export", Path("out.png"), wide }, "", "", "", "/dev/full").ExitCode, 1);
+    EXPECT_EQ(Start(PLOTRAX_EXE, { "--frobnicate" }, "", "", "", "/dev/full").ExitCode, 1);
+    EXPECT_EQ(Start(PLOTRAX_EXE, { "--help" }, "", "", "/dev/null").ExitCode, 0);
+}
+
+// Without XDG_RUNTIME_DIR the export makes a runtime folder of its own in TMPDIR: it is
+// gone again after a picture is written and after a failed load alike.
+TEST_F(ExportTest, LeavesNothingInTheTemporaryFolder)
+{
+    const std::string temporary = Path("tmp");
+    ASSERT_TRUE(std::filesystem::create_directory(temporary));
+    const std::string environment = "-u XDG_RUNTIME_DIR TMPDIR=" + Quoted(temporary);
+
+    Outcome drawn = Plotrax({ "--export", Path("out.png"), Fixture("small.txt") }, environment);
+    EXPECT_EQ(drawn.ExitCode, 0) << drawn.Err;
+    EXPECT_EQ(drawn.Err, "") << "the toolkit had no runtime folder";
+    EXPECT_TRUE(std::filesystem::is_empty(temporary));
+
+    Outcome failed = Plotrax({ "--export", Path("none.png"), Path("missing.txt") }, environment);
+    EXPECT_EQ(failed.ExitCode, 1);
+    EXPECT_TRUE(std::filesystem::is_empty(temporary));
 }
 
 TEST_F(ExportTest, HelpTellsHowToExport)
