@@ -32,6 +32,8 @@ constexpr int PrintServerPatience = 5000;
 // What the print server says of a printer, asked on a connection of our own that waits at
 // most PrintServerPatience for each answer.
 enum class PrinterAnswer {
+    NoServer,   // no print server takes the connection: the print system's own calls
+                // fail at once too, so they are left to say what there is
     None,       // no answer in time, or no such printer
     Rejecting,  // it is there but does not take jobs
     Accepting,
@@ -44,7 +46,7 @@ PrinterAnswer AskPrintServer(const char* name)
     http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
                                 PrintServerPatience, nullptr);
     if (http == nullptr)
-        return PrinterAnswer::None;
+        return PrinterAnswer::NoServer;
     httpSetTimeout(http, PrintServerPatience / 1000.0, [](http_t*, void*) { return 0; }, nullptr);
     std::string queue = name != nullptr ? name : "";
     const std::size_t slash = queue.find('/');
@@ -64,9 +66,11 @@ PrinterAnswer AskPrintServer(const char* name)
     return answer;
 }
 
+// False when the server keeps silent, does not know the printer, or says it rejects jobs.
 bool AcceptsJobs(const QPrinter& printer)
 {
-    return AskPrintServer(printer.printerName().toLocal8Bit().constData()) == PrinterAnswer::Accepting;
+    const PrinterAnswer answer = AskPrintServer(printer.printerName().toLocal8Bit().constData());
+    return answer == PrinterAnswer::Accepting || answer == PrinterAnswer::NoServer;
 }
 
 // Whether the last request the print system made on this thread succeeded.
