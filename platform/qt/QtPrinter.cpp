@@ -25,9 +25,10 @@ constexpr const char* PrinterDriver = "CUPS";
 constexpr const char* PrinterPort = "CUPS:";  // every job goes to the print system's queue
 
 // How long the print server may take to answer, in milliseconds, before it counts as not
-// there. The print system's own calls would wait a minute and more for a server that
-// takes a connection and never answers, with the window frozen all that time.
-constexpr int PrintServerPatience = 5000;
+// there: a look-up then gives up after about five seconds in all. The print system's own
+// calls would wait a minute and more for a server that takes a connection and never
+// answers, with the window frozen all that time.
+constexpr int PrintServerPatience = 4000;
 
 // What the print server says of a printer, asked on a connection of our own that waits at
 // most PrintServerPatience for each answer.
