@@ -290,6 +290,20 @@ TEST_F(BackendContract, ASizeReportedBeforeShowingIsNotReportedAgain)
     EXPECT_EQ(Outer(), (RECT { 30, 30, 330, 290 }));
 }
 
+// The resizing leaves a minimized window alone: it must be told apart by its kind.
+TEST_F(BackendContract, MinimizingReportsItsKindAndRestoringTheClientSize)
+{
+    Show();
+    const RECT client = Client();
+    Events.Sizes.clear();
+    user::Minimize(Window);
+    ASSERT_EQ(Events.Sizes.size(), 1u);
+    EXPECT_EQ(Events.Sizes[0].Kind, SIZE_MINIMIZED);
+    user::Restore(Window);
+    ASSERT_EQ(Events.Sizes.size(), 2u);
+    ExpectReportsClient(Events.Sizes[1], client);
+}
+
 TEST_F(BackendContract, DestroyWindowDeliversWmDestroyBeforeItReturns)
 {
     Show();

@@ -28,6 +28,9 @@ void PaintNow(HWND window);
 // As choosing the item of this command number in the window's menu, built from menu
 // template `menuId`.
 void ChooseMenuItem(HWND window, int menuId, UINT command);
+// As the user minimizing the window, and restoring it to the size it had.
+void Minimize(HWND window);
+void Restore(HWND window);
 // Lets what the window system has queued arrive (Qt: posted events and the platform's
 // answers); nothing on the recording backend, which queues nothing.
 void LetEventsRun();

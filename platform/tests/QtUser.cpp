@@ -131,6 +131,18 @@ void ChooseMenuItem(HWND window, int menuId, UINT command)
     action->trigger();
 }
 
+void Minimize(HWND window)
+{
+    window->Widget()->showMinimized();
+    LetEventsRun();
+}
+
+void Restore(HWND window)
+{
+    window->Widget()->showNormal();
+    LetEventsRun();
+}
+
 void LetEventsRun() { QTest::qWait(20); }
 
 void AnswerNextMessageBox()

@@ -33,6 +33,15 @@ void ChooseMenuItem(HWND window, int menuId, UINT command)
     record::Command(window, command);
 }
 
+void Minimize(HWND window) { record::Minimize(window); }
+
+void Restore(HWND window)
+{
+    RECT outer;
+    GetWindowRect(window, outer);
+    record::ResizeByUser(window, outer.right - outer.left, outer.bottom - outer.top);
+}
+
 void LetEventsRun() {}
 
 void AnswerNextMessageBox() {}  // answered OK at once
