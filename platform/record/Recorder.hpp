@@ -238,7 +238,8 @@ bool DialogEnded(HWND dialog);
 void SetProfileString(std::string section, std::string key, std::string value);
 // The next CreateDC's outcome. Unscripted, CreateDC succeeds for a non-empty device name.
 void ScriptCreateDC(bool succeeds);
-// The next Escape of that kind gives `result`; unscripted escapes give 1.
+// The next Escape of that kind gives `result`; unscripted escapes give 1. An escape to a
+// device context that is not a printer's is a fault and gives -1.
 void ScriptEscape(int escape, int result);
 // Whether the device context came from CreateDC.
 bool IsPrinterDC(HDC dc);

@@ -48,7 +48,7 @@ const ResourceTable& ContractResources()
             { { "&Options", 0, MF_POPUP,
                 { { "&Resize to aspect", ResizeCommand, 0, {} }, { "", 0, MF_SEPARATOR, {} },
                     { "&Other", OtherCommand, 0, {} } } } } } },
-        .Accelerators = {},
+        .Accelerators = { { "Keys", { { VK_F5, false, ResizeCommand } } } },
         .Dialogs = {
             { FormId, "", "Form", WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 10, 10, 200, 120,
                 { { RatioEdit, ControlKind::Edit, Child | WS_BORDER | WS_TABSTOP | WS_GROUP, "1", 8, 6, 40, 12 },
@@ -410,6 +410,13 @@ TEST_F(BackendContract, LoadStringCopiesAtMostSizeMinusOneCharacters)
         EXPECT_EQ(LoadString(c.Id, buffer, c.Size), c.Count) << c.Id << "/" << c.Size;
         EXPECT_STREQ(buffer, c.Text) << c.Id << "/" << c.Size;
     }
+}
+
+TEST_F(BackendContract, MenusAndKeyTablesAreFoundByTheirNumberOrName)
+{
+    EXPECT_EQ(LoadMenu(999), nullptr);
+    EXPECT_NE(LoadAccelerators("KEYS"), nullptr) << "the name in any case";
+    EXPECT_EQ(LoadAccelerators("missing"), nullptr);
 }
 
 TEST_F(BackendContract, SetCursorGivesBackTheCursorShownBefore)

@@ -169,7 +169,7 @@ TEST_F(RecordBackend, MoveWindowReportsOneSizeOnlyWhenTheSizeChanges)
     HWND window = MakeWindow(handler);
     ShowWindow(window, SW_SHOWNORMAL);
     ShowWindow(window, SW_SHOWNORMAL);
-    ASSERT_EQ(SizeMessages().size(), 1u) << "only the first show reports a size";
+    ASSERT_EQ(SizeMessages().size(), 1u) << "showing again at the same size reports nothing";
     rec::ClearCalls();
 
     // The handler checks that the new size is in place when WM_SIZE arrives.
