@@ -344,6 +344,18 @@ TEST_F(BackendContract, SelectObjectGivesBackThePenSelectedBefore)
     EXPECT_EQ(broken, std::vector<std::string> {});
 }
 
+TEST_F(BackendContract, InvalidateRectAsksForALaterPaint)
+{
+    Show();
+    user::LetPaintsArrive(Window);
+    int paints = 0;
+    Events.OnPaint = [&](HDC) { ++paints; };
+    InvalidateRect(Window, nullptr, true);
+    EXPECT_EQ(paints, 0) << "handlers never draw themselves: the paint comes later";
+    user::LetPaintsArrive(Window);
+    EXPECT_EQ(paints, 1);
+}
+
 // --- Menus ------------------------------------------------------------------------------
 
 TEST_F(BackendContract, MenuChecksAreReadAndSetByCommandNumber)

@@ -25,6 +25,8 @@ void FinishTest();
 // Paints the window now: its handler's Paint runs on a fresh device context before this
 // returns.
 void PaintNow(HWND window);
+// Lets a paint the window asked for arrive, as the message loop would.
+void LetPaintsArrive(HWND window);
 // As choosing the item of this command number in the window's menu, built from menu
 // template `menuId`.
 void ChooseMenuItem(HWND window, int menuId, UINT command);

@@ -118,6 +118,12 @@ void PaintNow(HWND window)
     (void)main->centralWidget()->grab();
 }
 
+void LetPaintsArrive(HWND window)
+{
+    (void)window;
+    LetEventsRun();
+}
+
 void ChooseMenuItem(HWND window, int menuId, UINT command)
 {
     const MenuTemplate* menu = FindMenu(menuId);

@@ -27,6 +27,12 @@ void FinishTest()
 
 void PaintNow(HWND window) { record::PaintNow(window); }
 
+void LetPaintsArrive(HWND window)
+{
+    if (record::PaintPending(window))
+        record::PaintNow(window);
+}
+
 void ChooseMenuItem(HWND window, int menuId, UINT command)
 {
     (void)menuId;
