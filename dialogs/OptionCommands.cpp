@@ -6,6 +6,7 @@
 #include "dialogs/ResizeToAspect.hpp"
 #include "dialogs/ToggleMenuCheck.hpp"
 #include "platform/Window.hpp"
+#include "resources/PlotraxResources.hpp"
 
 namespace dialogs {
 
@@ -13,7 +14,7 @@ using namespace platform;
 
 void ToggleResizeCommand(const data::PlotRecord& record, const AspectSettings& settings)
 {
-    ToggleMenuCheck(GetMenu(record.Window), ResizeToAspectItem);
+    ToggleMenuCheck(GetMenu(record.Window), resources::Command::ResizeToAspect);
     ResizeToAspect(record.Window, record.WorldBounds, settings);
     InvalidateRect(record.Window, nullptr, true);
 }
