@@ -2,10 +2,12 @@
 
 #include "dialogs/DialogItems.hpp"
 #include "platform/Window.hpp"
+#include "resources/OptionDialogs.hpp"
 
 namespace dialogs {
 
 using namespace platform;
+using namespace resources::Attributes;
 
 namespace {
 

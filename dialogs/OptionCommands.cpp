@@ -6,6 +6,7 @@
 #include "dialogs/ResizeToAspect.hpp"
 #include "dialogs/ToggleMenuCheck.hpp"
 #include "platform/Window.hpp"
+#include "resources/OptionDialogs.hpp"
 #include "resources/PlotraxResources.hpp"
 
 namespace dialogs {
@@ -22,7 +23,7 @@ void ToggleResizeCommand(const data::PlotRecord& record, const AspectSettings& s
 void AspectRatioCommand(const data::PlotRecord& record, AspectSettings& settings)
 {
     AspectDialog dialog(settings);
-    (void)DialogBox(record.Window, AspectDialog::TemplateId, dialog);
+    (void)DialogBox(record.Window, resources::AspectRatioOptions::TemplateId, dialog);
     ResizeToAspect(record.Window, record.WorldBounds, settings);
 }
 
@@ -34,7 +35,7 @@ void AttributesCommand(data::PlotRecord& record)
         return;
     }
     AttributesDialog dialog(record.DataSets.At(std::size_t(record.SelectedIndex)).Attributes);
-    (void)DialogBox(record.Window, AttributesDialog::TemplateId, dialog);
+    (void)DialogBox(record.Window, resources::Attributes::TemplateId, dialog);
     InvalidateRect(record.Window, nullptr, true);
 }
 
