@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 #include <utility>
 
 namespace data {
@@ -158,8 +159,8 @@ bool LoadDataFile(PlotRecord& record, data::Points& points)
 bool OpenDataSet(PlotRecord& record, bool accepted)
 {
     if (record.DataSets.Count() >= DataSets::MaxEntries) {
-        ShowError(record.Window,
-                  "There are already 16380 data sets, the most there can be: no further one is added.");
+        ShowError(record.Window, "There are already " + std::to_string(DataSets::MaxEntries) +
+                                     " data sets, the most there can be: no further one is added.");
         return false;
     }
     const std::string& path = record.FilePathBuffer;
