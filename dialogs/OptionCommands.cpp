@@ -1,6 +1,6 @@
 #include "dialogs/OptionCommands.hpp"
 
-#include "data/ShowError.hpp"
+#include "data/SelectionCommands.hpp"
 #include "dialogs/AspectDialog.hpp"
 #include "dialogs/AttributesDialog.hpp"
 #include "dialogs/ResizeToAspect.hpp"
@@ -29,12 +29,10 @@ void AspectRatioCommand(const data::PlotRecord& record, AspectSettings& settings
 
 void AttributesCommand(data::PlotRecord& record)
 {
-    // A selection past the end of the list counts as none, as no data set is there.
-    if (record.SelectedIndex < 0 || std::size_t(record.SelectedIndex) >= record.DataSets.Count()) {
-        data::ShowError(record.Window, "No single data set currently selected!");
+    data::DataSet* selected = data::SingleSelectedDataSet(record);
+    if (selected == nullptr)
         return;
-    }
-    AttributesDialog dialog(record.DataSets.At(std::size_t(record.SelectedIndex)).Attributes);
+    AttributesDialog dialog(selected->Attributes);
     (void)DialogBox(record.Window, resources::Attributes::TemplateId, dialog);
     InvalidateRect(record.Window, nullptr, true);
 }
