@@ -1,11 +1,13 @@
 #include "dialogs/OptionCommands.hpp"
 
-#include "data/ShowError.hpp"
+#include "data/SelectionCommands.hpp"
 #include "dialogs/AspectDialog.hpp"
 #include "dialogs/AttributesDialog.hpp"
 #include "dialogs/ResizeToAspect.hpp"
 #include "dialogs/ToggleMenuCheck.hpp"
 #include "platform/Window.hpp"
+#include "resources/OptionDialogs.hpp"
+#include "resources/PlotraxResources.hpp"
 
 namespace dialogs {
 
@@ -13,7 +15,7 @@ using namespace platform;
 
 void ToggleResizeCommand(const data::PlotRecord& record, const AspectSettings& settings)
 {
-    ToggleMenuCheck(GetMenu(record.Window), ResizeToAspectItem);
+    ToggleMenuCheck(GetMenu(record.Window), resources::Command::ResizeToAspect);
     ResizeToAspect(record.Window, record.WorldBounds, settings);
     InvalidateRect(record.Window, nullptr, true);
 }
@@ -21,19 +23,17 @@ void ToggleResizeCommand(const data::PlotRecord& record, const AspectSettings& s
 void AspectRatioCommand(const data::PlotRecord& record, AspectSettings& settings)
 {
     AspectDialog dialog(settings);
-    (void)DialogBox(record.Window, AspectDialog::TemplateId, dialog);
+    (void)DialogBox(record.Window, resources::AspectRatioOptions::TemplateId, dialog);
     ResizeToAspect(record.Window, record.WorldBounds, settings);
 }
 
 void AttributesCommand(data::PlotRecord& record)
 {
-    // A selection past the end of the list counts as none, as no data set is there.
-    if (record.SelectedIndex < 0 || std::size_t(record.SelectedIndex) >= record.DataSets.Count()) {
-        data::ShowError(record.Window, "No single data set currently selected!");
+    data::DataSet* selected = data::SingleSelectedDataSet(record);
+    if (selected == nullptr)
         return;
-    }
-    AttributesDialog dialog(record.DataSets.At(std::size_t(record.SelectedIndex)).Attributes);
-    (void)DialogBox(record.Window, AttributesDialog::TemplateId, dialog);
+    AttributesDialog dialog(selected->Attributes);
+    (void)DialogBox(record.Window, resources::Attributes::TemplateId, dialog);
     InvalidateRect(record.Window, nullptr, true);
 }
 

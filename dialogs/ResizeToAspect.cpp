@@ -2,6 +2,7 @@
 
 #include "platform/Window.hpp"
 #include "real/RealParse.hpp"
+#include "resources/PlotraxResources.hpp"
 
 #include <algorithm>
 #include <cstring>
@@ -115,7 +116,7 @@ Real RatioValue(std::string_view text)
 
 void ResizeToAspect(HWND window, const data::WorldBounds& bounds, const AspectSettings& settings)
 {
-    const UINT state = GetMenuState(GetMenu(window), ResizeToAspectItem, MF_BYCOMMAND);
+    const UINT state = GetMenuState(GetMenu(window), resources::Command::ResizeToAspect, MF_BYCOMMAND);
     if (state == MENU_ITEM_NOT_FOUND || (state & MF_CHECKED) == 0) {
         LastRequests.erase(window);
         return;

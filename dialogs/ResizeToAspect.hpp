@@ -9,9 +9,6 @@
 
 namespace dialogs {
 
-// The command number of "Resize to aspect ratio", whose check mark switches the resizing.
-constexpr platform::UINT ResizeToAspectItem = 201;
-
 // While menu item 201 of the window's menu is checked, moves the window to the outer size
 // the aspect settings ask for, keeping its top-left corner; otherwise does nothing.
 // The window stays as it is when a divisor is zero (an X ratio of 0, YMin = YMax, and with

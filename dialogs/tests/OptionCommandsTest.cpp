@@ -5,6 +5,7 @@
 #include "dialogs/tests/TestResources.hpp"
 #include "platform/Window.hpp"
 #include "platform/record/Recorder.hpp"
+#include "resources/PlotraxResources.hpp"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +49,7 @@ protected:
     }
 
     HWND Window() const { return Main.Record.Window; }
-    bool ItemChecked() const { return record::MenuItemChecked(Window(), ResizeToAspectItem); }
+    bool ItemChecked() const { return record::MenuItemChecked(Window(), resources::Command::ResizeToAspect); }
 
     RECT Outer() const
     {

@@ -60,7 +60,8 @@ protected:
 
     void CheckItem(bool checked = true)
     {
-        CheckMenuItem(GetMenu(Main.Window), ResizeToAspectItem, MF_BYCOMMAND | (checked ? MF_CHECKED : MF_UNCHECKED));
+        CheckMenuItem(GetMenu(Main.Window), resources::Command::ResizeToAspect,
+                      MF_BYCOMMAND | (checked ? MF_CHECKED : MF_UNCHECKED));
     }
 
     void SetRatio(const char* x, const char* y, bool xBase)
