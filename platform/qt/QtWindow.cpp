@@ -20,6 +20,7 @@
 #include <QPixmap>
 #include <QResizeEvent>
 #include <QUrl>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstdio>
@@ -170,17 +171,26 @@ QSize MainWindow::ClientSize()
 {
     if (!isVisible() && layout() != nullptr)
         layout()->activate();
-    return Client->size();
+    // Lower than the menu bar, the window has no room for the client area, and the layout
+    // leaves it where it last was: it spans the window's width below the bar.
+    return QSize(width(), std::max(height() - Client->y(), 0));
 }
 
 void MainWindow::SetOuter(int x, int y, int width, int height)
 {
     Outer = QRect(x, y, width, height);
     const QSize frame = frameGeometry().size() - size();
+    const QSize inner(std::max(width - frame.width(), 1), std::max(height - frame.height(), 1));
     move(x, y);
-    resize(std::max(width - frame.width(), 1), std::max(height - frame.height(), 1));
+    if (Refused && Refused->Asked == inner && Refused->Given == size())
+        return;  // the window system would answer as it did
+    Refused.reset();
+    const QSize before = size();
+    resize(inner);
     if (!isVisible())
         ReportSize();  // a hidden window gets no resize event until it shows
+    else if (size() != before && windowHandle() != nullptr)
+        Requested = size();
 }
 
 void MainWindow::Show(int show)
@@ -194,6 +204,8 @@ void MainWindow::Show(int show)
         showMinimized();
     else
         this->show();
+    if (windowHandle() != nullptr)
+        windowHandle()->installEventFilter(this);
     // A window manager may put a frame round it, now or once it has taken the window
     // over: the outer rectangle stays the one asked for.
     PendingOuter = true;
@@ -255,9 +267,29 @@ bool MainWindow::event(QEvent* event)
     return handled;
 }
 
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != windowHandle() || event->type() != QEvent::Resize || !event->spontaneous())
+        return QMainWindow::eventFilter(watched, event);
+    // The window system reports the window's size: the first report after our own request
+    // is its answer, whatever else has happened meanwhile. The window takes a new size on
+    // in its resize event below, while the report is handled.
+    Answering = std::exchange(Requested, std::nullopt);
+    return QMainWindow::eventFilter(watched, event);
+}
+
 void MainWindow::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);
+    if (event->spontaneous()) {
+        // A size the window system chose: the answer to our request, or a change of the
+        // user's or the window manager's own.
+        if (Answering && *Answering != size())
+            Refused = Refusal { *Answering, size() };
+        else
+            Refused.reset();
+        Answering.reset();
+    }
     ReportSize();
 }
 
@@ -312,11 +344,12 @@ void MainWindow::ReportSize()
 {
     const WPARAM kind = isMinimized() ? SIZE_MINIMIZED : isMaximized() ? SIZE_MAXIMIZED : SIZE_RESTORED;
     const QSize client = ClientSize();
-    if (Reported && kind == ReportedKind && client == ReportedSize)
+    if (Reported && kind == ReportedKind && client == ReportedSize && size() == ReportedWindowSize)
         return;
     Reported = true;
     ReportedKind = kind;
     ReportedSize = client;
+    ReportedWindowSize = size();
     Deliver(WM_SIZE, kind, MAKELPARAM(uint16_t(client.width()), uint16_t(client.height())));
 }
 
