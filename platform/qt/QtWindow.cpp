@@ -360,7 +360,9 @@ void ClientArea::paintEvent(QPaintEvent*)
     DeviceContext dc;
     if (!dc.Begin(this))
         return;
-    dc.Painter.fillRect(rect(), palette().color(QPalette::Window));
+    // The ground of a window's content, as behind the text of an edit or a list: white as
+    // the labels' boxes and an exported picture's ground; the grey face is the menu bar's.
+    dc.Painter.fillRect(rect(), palette().color(QPalette::Base));
     Handler.Paint(&dc);
     dc.End();
 }

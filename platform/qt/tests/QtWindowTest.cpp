@@ -344,7 +344,7 @@ TEST_F(QtWindow, SystemCloseAsksTheHandlerAndDestroyDeliversWmDestroy)
     EXPECT_TRUE(Handler.Commands().empty());
 }
 
-TEST_F(QtWindow, PaintErasesToTheWindowColourAndDrawsTheHandlersPicture)
+TEST_F(QtWindow, PaintErasesToTheContentGroundAndDrawsTheHandlersPicture)
 {
     QWidget* client = Widget()->centralWidget();
     const int before = Handler.Paints;
@@ -352,7 +352,12 @@ TEST_F(QtWindow, PaintErasesToTheWindowColourAndDrawsTheHandlersPicture)
     EXPECT_GT(Handler.Paints, before);
     EXPECT_EQ(picture.pixel(10, 10) | 0xFF000000, qRgb(0, 0, 255));
     EXPECT_EQ(picture.pixel(20, 20) | 0xFF000000, qRgb(255, 255, 255));
-    EXPECT_EQ(QColor(picture.pixel(40, 40)), client->palette().color(QPalette::Window));
+    // The ground of a content area, white as an exported picture's, not the grey face of
+    // the menu bar and the buttons.
+    const QPalette& palette = client->palette();
+    ASSERT_NE(palette.color(QPalette::Base), palette.color(QPalette::Window));
+    EXPECT_EQ(QColor(picture.pixel(40, 40)), palette.color(QPalette::Base));
+    EXPECT_EQ(picture.pixel(40, 40) | 0xFF000000, qRgb(255, 255, 255));
 }
 
 TEST_F(QtWindow, DroppedFilesArriveAsLocalPathsInOrder)
