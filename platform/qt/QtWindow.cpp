@@ -171,9 +171,13 @@ QSize MainWindow::ClientSize()
 {
     if (!isVisible() && layout() != nullptr)
         layout()->activate();
-    // Lower than the menu bar, the window has no room for the client area, and the layout
-    // leaves it where it last was: it spans the window's width below the bar.
-    return QSize(width(), std::max(height() - Client->y(), 0));
+    // The layout fits the client area below the menu bar. Lower than the bar, the window
+    // has no room for it, and the layout leaves it anywhere: it then has no height.
+    const QRect area = Client->geometry();
+    if (area.left() == 0 && area.top() >= 0 && area.width() == width() && area.bottom() == height() - 1)
+        return area.size();
+    const int bar = menuWidget() != nullptr ? menuWidget()->height() : 0;
+    return QSize(width(), std::max(height() - bar, 0));
 }
 
 void MainWindow::SetOuter(int x, int y, int width, int height)

@@ -26,6 +26,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -310,6 +311,30 @@ TEST_F(QtWindow, MoveWindowDeliversWmSizeBeforeItReturns)
     // The same size again is no change: no second WM_SIZE.
     MoveWindow(Window, 40, 50, 300, 200, true);
     EXPECT_EQ(Handler.Of(WM_SIZE).size(), 1u);
+}
+
+// The window system may make the window lower than its menu bar: the client area then has
+// no height, and each change of the window's size is still reported.
+TEST_F(QtWindow, WindowLowerThanItsMenuBarReportsAClientOfNoHeight)
+{
+    const QSize frame = Widget()->frameGeometry().size() - Widget()->size();
+    Handler.Messages.clear();
+    for (const int height : { 10, 6 }) {
+        SCOPED_TRACE(height);
+        Widget()->windowHandle()->resize(QSize(400, height) - frame);
+        QTest::qWait(10);
+        const std::vector<Delivered> sizes = Handler.Of(WM_SIZE);
+        ASSERT_FALSE(sizes.empty());
+        EXPECT_EQ(LOWORD(sizes.back().LParam), 400 - frame.width());
+        EXPECT_EQ(HIWORD(sizes.back().LParam), 0);
+        RECT client;
+        GetClientRect(Window, client);
+        EXPECT_EQ(client, (RECT { 0, 0, 400 - frame.width(), 0 }));
+        RECT outer;
+        GetWindowRect(Window, outer);
+        EXPECT_EQ(outer.bottom - outer.top, height);
+    }
+    EXPECT_EQ(Handler.Of(WM_SIZE).size(), 2u);
 }
 
 TEST_F(QtWindow, MinimizingAndRestoringReportTheirKind)
