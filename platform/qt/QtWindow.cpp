@@ -26,9 +26,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <utility>
 #include <vector>
+
+#include <xcb/xcb.h>
 
 namespace platform {
 
@@ -94,6 +97,34 @@ void TakeActivation(QWidget* window)
     window->activateWindow();
     if (QApplication::activeWindow() != window && QApplication::activeModalWidget() == nullptr)
         QApplication::setActiveWindow(window);
+}
+
+// The second line of every message about a missing display.
+constexpr const char* WhereToStart = "Start it on a desktop, under xvfb-run, or draw the graph into a picture with "
+                                     "'plotrax --export OUT FILE...'.\n";
+
+// The X display Qt is about to open, or null when it will use another platform: DISPLAY
+// when the platform is xcb, chosen in QT_QPA_PLATFORM or by default with no Wayland
+// display named.
+const char* X11DisplayToOpen()
+{
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr)
+        return nullptr;
+    const char* chosen = std::getenv("QT_QPA_PLATFORM");
+    if (chosen == nullptr)
+        return std::getenv("WAYLAND_DISPLAY") == nullptr ? display : nullptr;
+    const std::string_view platformName(chosen);
+    return platformName == "xcb" || platformName.starts_with("xcb:") ? display : nullptr;
+}
+
+// Opens the display in DISPLAY as Qt's X11 platform would, and closes it again.
+bool CanOpenX11Display()
+{
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    const bool opened = xcb_connection_has_error(connection) == 0;
+    xcb_disconnect(connection);
+    return opened;
 }
 
 }  // namespace
@@ -387,10 +418,18 @@ void StartPlatform(int& argc, char** argv)
         // A picture can be drawn without any display; a window cannot be shown on one
         // that nobody sees, so the window mode ends here rather than run unseen forever.
         if (!Headless) {
-            std::fputs("Plotrax needs a display: none is named in DISPLAY, WAYLAND_DISPLAY or "
-                       "QT_QPA_PLATFORM.\nStart it on a desktop, under xvfb-run, or draw the graph "
-                       "into a picture with 'plotrax --export OUT FILE...'.\n",
-                       stderr);
+            std::fprintf(stderr,
+                         "Plotrax needs a display: none is named in DISPLAY, WAYLAND_DISPLAY or "
+                         "QT_QPA_PLATFORM.\n%s",
+                         WhereToStart);
+            std::exit(1);
+        }
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    } else if (const char* display = X11DisplayToOpen(); display != nullptr && !CanOpenX11Display()) {
+        // Qt's X11 platform would end the program with an abort; a picture needs no display.
+        if (!Headless) {
+            std::fprintf(stderr, "Plotrax needs a display: it cannot open the display %s named in DISPLAY.\n%s",
+                         display, WhereToStart);
             std::exit(1);
         }
         qputenv("QT_QPA_PLATFORM", "offscreen");
