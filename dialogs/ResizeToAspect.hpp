@@ -12,8 +12,8 @@ namespace dialogs {
 // The command number of "Resize to aspect ratio", whose check mark switches the resizing.
 constexpr platform::UINT ResizeToAspectItem = 201;
 
-// What the resizing keeps of one window between its calls: whether the window's own move
-// is waiting for its answer, and the outer size that move asked for. The main window owns
+// What the resizing keeps of one window while the window's own move runs: whether that
+// move still waits for its answer, and the outer size it asked for. The main window owns
 // one, and it ends with the window; nothing of it is shared between windows.
 struct ResizeRequest {
     bool Pending = false;  // set by our MoveWindow to another size, taken by the next WM_SIZE
