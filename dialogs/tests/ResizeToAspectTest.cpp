@@ -222,9 +222,10 @@ TEST_F(ResizeToAspectTest, WindowManagersAnswerIsNotFought)
     EXPECT_EQ(Main.Outer(), (RECT { 20, 20, 420, 320 }));
     EXPECT_FALSE(Main.Request.Pending);
 
-    // The same change again is the user's, and asks again; so does a new width, which the
-    // window manager grants: the notification of that move asks for the same size again.
-    record::ResizeByUser(Main.Window, 400, 300);
+    // The user's next change asks again, also one of the height alone; so does a new
+    // width, which the window manager grants: the notification of that move asks for the
+    // same size again.
+    record::ResizeByUser(Main.Window, 400, 310);
     EXPECT_EQ(MoveCount(), 2u);
     EXPECT_EQ(Main.Outer(), (RECT { 20, 20, 420, 320 }));
     record::ResizeByUser(Main.Window, 250, 300);
