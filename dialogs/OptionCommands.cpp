@@ -13,18 +13,18 @@ namespace dialogs {
 
 using namespace platform;
 
-void ToggleResizeCommand(const data::PlotRecord& record, const AspectSettings& settings)
+void ToggleResizeCommand(const data::PlotRecord& record, const AspectSettings& settings, ResizeRequest& request)
 {
     ToggleMenuCheck(GetMenu(record.Window), resources::Command::ResizeToAspect);
-    ResizeToAspect(record.Window, record.WorldBounds, settings);
+    ResizeToAspect(record.Window, record.WorldBounds, settings, request);
     InvalidateRect(record.Window, nullptr, true);
 }
 
-void AspectRatioCommand(const data::PlotRecord& record, AspectSettings& settings)
+void AspectRatioCommand(const data::PlotRecord& record, AspectSettings& settings, ResizeRequest& request)
 {
     AspectDialog dialog(settings);
     (void)DialogBox(record.Window, resources::AspectRatioOptions::TemplateId, dialog);
-    ResizeToAspect(record.Window, record.WorldBounds, settings);
+    ResizeToAspect(record.Window, record.WorldBounds, settings, request);
 }
 
 void AttributesCommand(data::PlotRecord& record)
