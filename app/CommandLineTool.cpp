@@ -50,18 +50,6 @@ constexpr std::string_view HelpText =
     "Data files are plain text: numbers separated by blanks, tabs or line ends, paired\n"
     "in file order as X, Y. A byte 26 (Ctrl-Z) ends the data.\n";
 
-bool HasPictureEnding(std::string_view name)
-{
-    if (name.size() < 4)
-        return false;
-    std::string ending(name.substr(name.size() - 4));
-    for (char& c : ending) {
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    }
-    return ending == ".png" || ending == ".svg" || ending == ".pdf";
-}
-
 // "WxH" with each side 1..32767.
 bool ParseSize(std::string_view text, int& width, int& height)
 {
@@ -207,7 +195,7 @@ CommandLine ParseCommandLine(int argc, char** argv)
         if (name == "--export") {
             if (haveOutput)
                 return Invalid("--export given twice");
-            if (!HasPictureEnding(value))
+            if (platform::PictureFormatOf(value) == platform::PictureFormat::None)
                 return Invalid("the picture file " + std::string(value) + " must end in .png, .svg or .pdf");
             line.Output = value;
             haveOutput = true;

@@ -2,8 +2,16 @@
 
 #include "platform/Types.hpp"
 
+#include <string_view>
+
 // Device contexts that draw into a picture file instead of a window or a printer.
 namespace platform {
+
+enum class PictureFormat { None, Png, Svg, Pdf };
+
+// The format that the ending of a picture file's name asks for, without regard to case:
+// ".png", ".svg" or ".pdf"; None for any other ending.
+PictureFormat PictureFormatOf(std::string_view name);
 
 // A device context of `width` x `height` device units (pixels for PNG, points for PDF,
 // user units for SVG) that draws into the file at `path` once DeleteDC finishes it. The
