@@ -50,8 +50,9 @@ tree=$work/plotrax-$upstream
 # The fresh copy: what a clone would hold, or the whole folder when it is no git checkout.
 mkdir "$tree"
 if git -C "$source" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
-  (cd "$source" && git ls-files -z | xargs -0 sh -c 'for f; do [ -e "$f" ] && printf "%s\0" "$f"; done' sh \
-     | tar --null -T - -cf -) | tar -xf - -C "$tree" || stop "could not copy the tracked files"
+  (cd "$source" && git ls-files -z | while IFS= read -r -d '' file; do
+     [ -e "$file" ] && printf '%s\0' "$file"  # a tracked file deleted here is left out
+   done | tar --null -T - -cf -) | tar -xf - -C "$tree" || stop "could not copy the tracked files"
 else
   tar -C "$source" --exclude='./build*' --exclude=./.git -cf - . | tar -xf - -C "$tree" || stop "could not copy the source"
 fi
@@ -94,8 +95,9 @@ metainfo=$(ls "$share"/metainfo/*.metainfo.xml 2>/dev/null)
 appstreamcli validate --no-net "$metainfo" >"$work/metainfo.log" 2>&1 \
   || { cat "$work/metainfo.log"; fail "appstreamcli validate failed on $(basename "$metainfo")"; }
 grep -q "<release version=\"$upstream\"" "$metainfo" || fail "the metainfo names no release $upstream"
-said=$(desktop-file-validate "$share/applications/plotrax.desktop" 2>&1)
-[ $? -eq 0 ] && [ -z "$said" ] || fail "desktop-file-validate: $said"
+if ! said=$(desktop-file-validate "$share/applications/plotrax.desktop" 2>&1) || [ -n "$said" ]; then
+  fail "desktop-file-validate: $said"
+fi
 
 # The program: stripped, and its version is the package's.
 readelf -S "$root/usr/bin/plotrax" | grep -q '\.symtab' && fail "/usr/bin/plotrax is not stripped"
