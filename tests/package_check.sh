@@ -63,6 +63,13 @@ tar -C "$work" --exclude="plotrax-$upstream/debian" -cJf "$work/plotrax_$upstrea
 (cd "$work" && dpkg-source -b "plotrax-$upstream" >"$work/source.log" 2>&1) \
   || { cat "$work/source.log"; stop "dpkg-source -b failed"; }
 
+# A packager's build without the tests configures without GoogleTest and Qt Test.
+cmake -S "$tree" -B "$work/no-tests" -DBUILD_TESTING=OFF >"$work/no-tests.log" 2>&1 \
+  || { tail -n 30 "$work/no-tests.log"; fail "cmake -DBUILD_TESTING=OFF failed"; }
+grep -E '^(GTest_DIR|Qt6Test_DIR|benchmark_DIR):' "$work/no-tests/CMakeCache.txt" \
+  && fail "cmake -DBUILD_TESTING=OFF still looked for a test library"
+rm -rf "$work/no-tests"
+
 # The binary package, with the tests that need neither display nor printer.
 echo "package_check: building plotrax $version in $tree"
 (cd "$tree" && DEB_BUILD_OPTIONS="parallel=${PLOTRAX_PACKAGE_JOBS:-4}" dpkg-buildpackage -us -uc -b \
