@@ -15,7 +15,7 @@ set -u
 source=$(cd "${1:?usage: package_check.sh SOURCE-FOLDER}" && pwd)
 skip=77 verdict=SKIPPED
 [ "${PLOTRAX_NO_SKIP:-}" = 1 ] && skip=1 verdict=FAILED
-for tool in dpkg-buildpackage dpkg-source dpkg-parsechangelog dpkg-deb lintian appstreamcli \
+for tool in cmake dpkg-buildpackage dpkg-source dpkg-parsechangelog dpkg-architecture dpkg-deb lintian appstreamcli \
             desktop-file-validate rsvg-convert convert compare identify man readelf xz; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "$verdict: $tool is not installed (dpkg-dev, devscripts, debhelper, lintian, appstream,"
