@@ -3,15 +3,14 @@
 #include "data/DataFileLoader.hpp"
 #include "data/PlotRecord.hpp"
 #include "platform/FileDC.hpp"
+#include "platform/Headless.hpp"
 #include "platform/Printer.hpp"
 #include "platform/Resources.hpp"
-#include "platform/Window.hpp"
 #include "plot/DrawGraph.hpp"
 #include "resources/PlotraxResources.hpp"
 
-#include <cerrno>
 #include <charconv>
-#include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <string_view>
 
@@ -29,35 +28,27 @@ constexpr std::string_view HelpText =
     "Usage: plotrax [FILE...]\n"
     "       plotrax --export OUT [--size WxH] [FILE...]\n"
     "       plotrax --help\n"
+    "       plotrax --version\n"
     "\n"
     "Without options Plotrax opens its window and loads the data files named, in order.\n"
     "\n"
     "  --export OUT  Draw the graph into the picture file OUT instead of opening a window.\n"
     "                The data files are loaded in order, exactly as File Open loads them;\n"
     "                their messages go to standard error. The ending of OUT chooses the\n"
-    "                format: .png, .svg or .pdf. No display is needed. On success nothing\n"
-    "                is printed and the exit status is 0. A file that cannot be loaded or\n"
-    "                a picture that cannot be written gives a message on standard error,\n"
-    "                no picture and exit status 1; bad arguments give exit status 2.\n"
+    "                format: .png, .svg or .pdf. No display is needed. On success the exit\n"
+    "                status is 0 and nothing is printed, but for a warning when the bounds\n"
+    "                are too wide to get their margin. A file that cannot be loaded whole\n"
+    "                or a picture that cannot be written gives a message on standard error,\n"
+    "                no picture and exit status 1; bad arguments give exit status 2, and\n"
+    "                so does a picture file that is one of the data files.\n"
     "                In an SVG the labels are text and the lines are vector shapes.\n"
     "  --size WxH    The drawing area of the picture in device units (pixels for PNG,\n"
     "                points for PDF), each 1 to 32767. Default: 800x600.\n"
     "  --help        Show this text and exit.\n"
+    "  --version     Show the program's version and exit.\n"
     "\n"
     "Data files are plain text: numbers separated by blanks, tabs or line ends, paired\n"
     "in file order as X, Y. A byte 26 (Ctrl-Z) ends the data.\n";
-
-bool HasPictureEnding(std::string_view name)
-{
-    if (name.size() < 4)
-        return false;
-    std::string ending(name.substr(name.size() - 4));
-    for (char& c : ending) {
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    }
-    return ending == ".png" || ending == ".svg" || ending == ".pdf";
-}
 
 // "WxH" with each side 1..32767.
 bool ParseSize(std::string_view text, int& width, int& height)
@@ -82,70 +73,97 @@ CommandLine Invalid(std::string problem)
     return line;
 }
 
-// Without XDG_RUNTIME_DIR the window system's toolkit falls back to a private folder under
-// /tmp and says so on standard error; an export that succeeds prints nothing, so the tool
-// sets up that same folder itself.
-void ProvideRuntimeFolder()
+// The tool's lines on standard error, each "plotrax: " and a text. A line that cannot be
+// written (standard error closed, or a full disk) makes the run end with ExitFailed.
+bool MessageLost = false;
+
+void Say(std::string_view text)
 {
-    if (std::getenv("XDG_RUNTIME_DIR") != nullptr)
-        return;
-    std::string folder = "/tmp/runtime-" + std::to_string(::getuid());
-    struct stat info {};
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-        return;
-    if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid())
-        return;
-    if ((info.st_mode & 0777) != 0700 && ::chmod(folder.c_str(), 0700) != 0)
-        return;
-    ::setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+    std::cerr << "plotrax: " << text << '\n' << std::flush;
+    if (!std::cerr) {
+        MessageLost = true;
+        std::cerr.clear();
+    }
+}
+
+// The loader's messages, without a window to show them in.
+class StandardErrorSink final : public data::MessageSink {
+public:
+    void Tell(std::string_view text) override { Say(text); }
+};
+
+// A path as the tool's lines show it, in the form the loader's messages use.
+std::string Shown(std::string_view path) { return data::ShownPath(path); }
+
+// The data file among `files` that is the picture file itself (the same file, by any name),
+// if any: writing the picture would destroy it.
+const std::string* InputThatIsTheOutput(const CommandLine& line)
+{
+    struct stat output {};
+    if (::stat(line.Output.c_str(), &output) != 0)
+        return nullptr;  // not there yet: nothing to destroy
+    for (const std::string& file : line.Files) {
+        // "-" is standard input, whatever file that is.
+        struct stat input {};
+        const int found = file == "-" ? ::fstat(STDIN_FILENO, &input) : ::stat(file.c_str(), &input);
+        if (found == 0 && input.st_dev == output.st_dev && input.st_ino == output.st_ino)
+            return &file;
+    }
+    return nullptr;
 }
 
 int Export(const CommandLine& line, char* programName)
 {
-    ProvideRuntimeFolder();
-    static int qtArgc = 1;
-    static char* qtArgv[] = { programName, nullptr };
-    platform::SetHeadless(true);  // first: without a display Qt then starts offscreen
-    platform::StartPlatform(qtArgc, qtArgv);
+    if (const std::string* file = InputThatIsTheOutput(line)) {
+        Say("the picture file " + Shown(line.Output) + " is the data file " + Shown(*file) +
+            ": drawing it would write over its data");
+        return ExitBadArguments;
+    }
+    platform::StartHeadless(programName);
     platform::RegisterResources(resources::PlotraxResources());
 
+    StandardErrorSink messages;
     data::PlotRecord record;
+    record.Messages = &messages;
     for (const std::string& file : line.Files) {
         record.FilePathBuffer = file;
-        // Without a window the loader's messages go to standard error.
-        if (!data::OpenDataSet(record, true)) {
-            std::cerr << "plotrax: could not load " << file << "; no picture written\n";
+        // A margin that cannot be added is only a warning: the file's points are all there.
+        if (data::OpenDataSet(record, true) != data::LoadResult::ReadWhole) {
+            Say("could not load " + Shown(file) + "; no picture written");
             return ExitFailed;
         }
     }
 
     platform::HDC dc = platform::CreateFileDC(line.Output.c_str(), line.Width, line.Height);
     if (dc == nullptr) {
-        std::cerr << "plotrax: could not make a " << line.Width << "x" << line.Height << " picture for "
-                  << line.Output << "\n";
+        Say("could not make a " + std::to_string(line.Width) + "x" + std::to_string(line.Height) +
+            " picture for " + Shown(line.Output));
         return ExitFailed;
     }
     plot::DrawGraphInArea(dc, record, platform::RECT { 0, 0, line.Width, line.Height });
     if (!platform::DeleteDC(dc)) {
-        std::cerr << "plotrax: could not write " << line.Output << "\n";
+        const int error = platform::LastFileDCError();
+        Say("could not write " + Shown(line.Output) +
+            (error != 0 ? ": " + std::string(std::strerror(error)) : std::string(": the picture could not be made")));
         return ExitFailed;
     }
-    return 0;
+    return MessageLost ? ExitFailed : 0;
 }
 
 }  // namespace
 
 CommandLine ParseCommandLine(int argc, char** argv)
 {
-    // --help anywhere before `--` wins over everything else, even over mistakes.
+    // --help or --version anywhere before `--` wins over everything else, even over
+    // mistakes; the first of the two counts.
     for (int i = 1; i < argc; ++i) {
         std::string_view arg(argv[i]);
         if (arg == "--")
             break;
-        if (arg == "--help" || arg == "-h") {
-            CommandLine help;
-            help.What = CommandLine::Kind::Help;
-            return help;
+        if (arg == "--help" || arg == "-h" || arg == "--version") {
+            CommandLine tool;
+            tool.What = arg == "--version" ? CommandLine::Kind::Version : CommandLine::Kind::Help;
+            return tool;
         }
     }
 
@@ -177,7 +195,7 @@ CommandLine ParseCommandLine(int argc, char** argv)
         if (name == "--export") {
             if (haveOutput)
                 return Invalid("--export given twice");
-            if (!HasPictureEnding(value))
+            if (platform::PictureFormatOf(value) == platform::PictureFormat::None)
                 return Invalid("the picture file " + std::string(value) + " must end in .png, .svg or .pdf");
             line.Output = value;
             haveOutput = true;
@@ -203,16 +221,21 @@ std::optional<int> RunCommandLineTool(int argc, char** argv)
     case CommandLine::Kind::Window:
         return std::nullopt;
     case CommandLine::Kind::Help:
-        std::cout << HelpText;
-        return 0;
+        std::cout << HelpText << std::flush;
+        return std::cout ? 0 : ExitFailed;
+    case CommandLine::Kind::Version:
+        std::cout << "plotrax " PLOTRAX_VERSION "\n" << std::flush;
+        return std::cout ? 0 : ExitFailed;
     case CommandLine::Kind::Invalid:
-        std::cerr << "plotrax: " << line.Problem << "\nTry 'plotrax --help'.\n";
-        return ExitBadArguments;
+        Say(Shown(line.Problem));  // the arguments it quotes shown as paths are
+        std::cerr << "Try 'plotrax --help'.\n" << std::flush;
+        return std::cerr && !MessageLost ? ExitBadArguments : ExitFailed;
     case CommandLine::Kind::Export:
         break;
     }
     static char fallbackName[] = "plotrax";
-    return Export(line, argc > 0 && argv[0] != nullptr ? argv[0] : fallbackName);
+    const int code = Export(line, argc > 0 && argv[0] != nullptr ? argv[0] : fallbackName);
+    return code == 0 && MessageLost ? ExitFailed : code;
 }
 
 }  // namespace app

@@ -20,14 +20,18 @@
 #include <QPixmap>
 #include <QResizeEvent>
 #include <QUrl>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <utility>
 #include <vector>
+
+#include <xcb/xcb.h>
 
 namespace platform {
 
@@ -93,6 +97,34 @@ void TakeActivation(QWidget* window)
     window->activateWindow();
     if (QApplication::activeWindow() != window && QApplication::activeModalWidget() == nullptr)
         QApplication::setActiveWindow(window);
+}
+
+// The second line of every message about a missing display.
+constexpr const char* WhereToStart = "Start it on a desktop, under xvfb-run, or draw the graph into a picture with "
+                                     "'plotrax --export OUT FILE...'.\n";
+
+// The X display Qt is about to open, or null when it will use another platform: DISPLAY
+// when the platform is xcb, chosen in QT_QPA_PLATFORM or by default with no Wayland
+// display named.
+const char* X11DisplayToOpen()
+{
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr)
+        return nullptr;
+    const char* chosen = std::getenv("QT_QPA_PLATFORM");
+    if (chosen == nullptr)
+        return std::getenv("WAYLAND_DISPLAY") == nullptr ? display : nullptr;
+    const std::string_view platformName(chosen);
+    return platformName == "xcb" || platformName.starts_with("xcb:") ? display : nullptr;
+}
+
+// Opens the display in DISPLAY as Qt's X11 platform would, and closes it again.
+bool CanOpenX11Display()
+{
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    const bool opened = xcb_connection_has_error(connection) == 0;
+    xcb_disconnect(connection);
+    return opened;
 }
 
 }  // namespace
@@ -170,30 +202,39 @@ QSize MainWindow::ClientSize()
 {
     if (!isVisible() && layout() != nullptr)
         layout()->activate();
-    return Client->size();
+    // The layout fits the client area below the menu bar. Lower than the bar, the window
+    // has no room for it, and the layout leaves it anywhere: it then has no height.
+    const QRect area = Client->geometry();
+    if (area.left() == 0 && area.top() >= 0 && area.width() == width() && area.bottom() == height() - 1)
+        return area.size();
+    const int bar = menuWidget() != nullptr ? menuWidget()->height() : 0;
+    return QSize(width(), std::max(height() - bar, 0));
 }
 
 void MainWindow::SetOuter(int x, int y, int width, int height)
 {
     Outer = QRect(x, y, width, height);
     const QSize frame = frameGeometry().size() - size();
+    const QSize inner(std::max(width - frame.width(), 1), std::max(height - frame.height(), 1));
     move(x, y);
-    resize(std::max(width - frame.width(), 1), std::max(height - frame.height(), 1));
+    if (Refused && Refused->Asked == inner && Refused->Given == size())
+        return;  // the window system would answer as it did
+    Refused.reset();
+    const QSize before = size();
+    resize(inner);
     if (!isVisible())
         ReportSize();  // a hidden window gets no resize event until it shows
+    else if (size() != before && windowHandle() != nullptr)
+        Requested = size();
 }
 
 void MainWindow::Show(int show)
 {
+    (void)show;  // the program shows its window normally, and only so
     Outer = frameGeometry();
-    if (show == 0) {
-        hide();
-        return;
-    }
-    if (show == 2 || show == 6 || show == 7)
-        showMinimized();
-    else
-        this->show();
+    this->show();
+    if (windowHandle() != nullptr)
+        windowHandle()->installEventFilter(this);
     // A window manager may put a frame round it, now or once it has taken the window
     // over: the outer rectangle stays the one asked for.
     PendingOuter = true;
@@ -255,9 +296,29 @@ bool MainWindow::event(QEvent* event)
     return handled;
 }
 
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != windowHandle() || event->type() != QEvent::Resize || !event->spontaneous())
+        return QMainWindow::eventFilter(watched, event);
+    // The window system reports the window's size: the first report after our own request
+    // is its answer, whatever else has happened meanwhile. The window takes a new size on
+    // in its resize event below, while the report is handled.
+    Answering = std::exchange(Requested, std::nullopt);
+    return QMainWindow::eventFilter(watched, event);
+}
+
 void MainWindow::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);
+    if (event->spontaneous()) {
+        // A size the window system chose: the answer to our request, or a change of the
+        // user's or the window manager's own.
+        if (Answering && *Answering != size())
+            Refused = Refusal { *Answering, size() };
+        else
+            Refused.reset();
+        Answering.reset();
+    }
     ReportSize();
 }
 
@@ -312,11 +373,12 @@ void MainWindow::ReportSize()
 {
     const WPARAM kind = isMinimized() ? SIZE_MINIMIZED : isMaximized() ? SIZE_MAXIMIZED : SIZE_RESTORED;
     const QSize client = ClientSize();
-    if (Reported && kind == ReportedKind && client == ReportedSize)
+    if (Reported && kind == ReportedKind && client == ReportedSize && size() == ReportedWindowSize)
         return;
     Reported = true;
     ReportedKind = kind;
     ReportedSize = client;
+    ReportedWindowSize = size();
     Deliver(WM_SIZE, kind, MAKELPARAM(uint16_t(client.width()), uint16_t(client.height())));
 }
 
@@ -327,7 +389,9 @@ void ClientArea::paintEvent(QPaintEvent*)
     DeviceContext dc;
     if (!dc.Begin(this))
         return;
-    dc.Painter.fillRect(rect(), palette().color(QPalette::Window));
+    // The ground of a window's content, as behind the text of an edit or a list: white as
+    // the labels' boxes and an exported picture's ground; the grey face is the menu bar's.
+    dc.Painter.fillRect(rect(), palette().color(QPalette::Base));
     Handler.Paint(&dc);
     dc.End();
 }
@@ -348,10 +412,18 @@ void StartPlatform(int& argc, char** argv)
         // A picture can be drawn without any display; a window cannot be shown on one
         // that nobody sees, so the window mode ends here rather than run unseen forever.
         if (!Headless) {
-            std::fputs("Plotrax needs a display: none is named in DISPLAY, WAYLAND_DISPLAY or "
-                       "QT_QPA_PLATFORM.\nStart it on a desktop, under xvfb-run, or draw the graph "
-                       "into a picture with 'plotrax --export OUT FILE...'.\n",
-                       stderr);
+            std::fprintf(stderr,
+                         "Plotrax needs a display: none is named in DISPLAY, WAYLAND_DISPLAY or "
+                         "QT_QPA_PLATFORM.\n%s",
+                         WhereToStart);
+            std::exit(1);
+        }
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    } else if (const char* display = X11DisplayToOpen(); display != nullptr && !CanOpenX11Display()) {
+        // Qt's X11 platform would end the program with an abort; a picture needs no display.
+        if (!Headless) {
+            std::fprintf(stderr, "Plotrax needs a display: it cannot open the display %s named in DISPLAY.\n%s",
+                         display, WhereToStart);
             std::exit(1);
         }
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -444,9 +516,6 @@ void GetClientRect(HWND window, RECT& rect)
         const QSize client = main->ClientSize();
         rect.right = client.width();
         rect.bottom = client.height();
-    } else if (window != nullptr && window->Widget() != nullptr) {
-        rect.right = window->Widget()->width();
-        rect.bottom = window->Widget()->height();
     }
 }
 

@@ -1,6 +1,7 @@
 // Device contexts and pens, printer device contexts and picture-file device contexts.
 #include "platform/FileDC.hpp"
 #include "platform/Gdi.hpp"
+#include "platform/Headless.hpp"
 #include "platform/Printer.hpp"
 #include "platform/record/RecordState.hpp"
 
@@ -70,11 +71,6 @@ DeviceContext* Drawing(const char* name, HDC dc, std::vector<int64_t> args, std:
     if (live->Selected->Info.Deleted)
         Fault(std::string(name) + " with deleted pen " + std::to_string(live->Selected->Id));
     return live;
-}
-
-bool EndsWithIgnoringCase(std::string_view text, std::string_view ending)
-{
-    return text.size() >= ending.size() && SameIgnoringCase(text.substr(text.size() - ending.size()), ending);
 }
 
 }  // namespace
@@ -241,7 +237,10 @@ int Escape(HDC dc, int escape, int count, const char* input, void* output)
     if (input && count > 0)
         texts.emplace_back(input, size_t(count));
     const size_t index = Record("Escape", {Id(dc), escape, count}, std::move(texts));
-    if (!LiveContext(dc, "Escape")) {
+    DeviceContext* live = LiveContext(dc, "Escape");
+    if (live && !live->Printer)
+        Fault("Escape on device context " + std::to_string(live->Id) + ", which is not a printer's");
+    if (!live || !live->Printer) {
         SetResult(index, -1);
         return -1;
     }
@@ -266,13 +265,24 @@ bool DeleteDC(HDC dc)
     return true;
 }
 
+// The recording backend writes no file, so none fails.
+int LastFileDCError() { return 0; }
+
 HDC CreateFileDC(const char* path, int width, int height)
 {
     const std::string name = Text(path);
     const size_t index = Record("CreateFileDC", {width, height}, {name});
-    const bool known = EndsWithIgnoringCase(name, ".png") || EndsWithIgnoringCase(name, ".svg")
-                    || EndsWithIgnoringCase(name, ".pdf");
-    if (!known || width < 1 || height < 1)
+    if (PictureFormatOf(name) == PictureFormat::None || width < 1 || height < 1)
+        return nullptr;
+    HDC dc = NewContext(false);
+    SetResult(index, dc->Id);
+    return dc;
+}
+
+HDC CreatePixelDC(std::uint32_t* pixels, int width, int height)
+{
+    const size_t index = Record("CreatePixelDC", {width, height});
+    if (pixels == nullptr || width < 1 || height < 1)
         return nullptr;
     HDC dc = NewContext(false);
     SetResult(index, dc->Id);
