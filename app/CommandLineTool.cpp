@@ -27,7 +27,7 @@ constexpr int ExitBadArguments = 2;
 
 constexpr std::string_view HelpText =
     "Usage: plotrax [FILE...]\n"
-    "       plotrax --export OUT [--size WxH] [FILE...]\n"
+    "       plotrax --export OUT [--size WxH] [--scale F] [FILE...]\n"
     "       plotrax --help\n"
     "\n"
     "Without options Plotrax opens its window and loads the data files named, in order.\n"
@@ -39,9 +39,17 @@ constexpr std::string_view HelpText =
     "                is printed and the exit status is 0. A file that cannot be loaded or\n"
     "                a picture that cannot be written gives a message on standard error,\n"
     "                no picture and exit status 1; bad arguments give exit status 2.\n"
-    "                In an SVG the labels are text and the lines are vector shapes.\n"
-    "  --size WxH    The drawing area of the picture in device units (pixels for PNG,\n"
-    "                points for PDF), each 1 to 32767. Default: 800x600.\n"
+    "                In an SVG the labels are text in the font family sans-serif and\n"
+    "                the lines are vector shapes.\n"
+    "  --size WxH    The size of the picture in units of 1/96 inch, each 1 to 32767:\n"
+    "                pixels of a PNG at scale 1, px of an SVG, 0.75 pt of a PDF (so\n"
+    "                800x600 is a page of 600x450 pt). All three formats give the same\n"
+    "                physical size. Default: 800x600.\n"
+    "  --scale F     Draw the picture with F times as many device pixels across and down\n"
+    "                and a label font F times as large, for print or a HiDPI screen:\n"
+    "                the layout and the physical size stay the same. F is a number\n"
+    "                above 0 such as 2 or 1.5; each side times F must stay within\n"
+    "                32767. Default: 1.\n"
     "  --help        Show this text and exit.\n"
     "\n"
     "Data files are plain text: numbers separated by blanks, tabs or line ends, paired\n"
@@ -59,7 +67,7 @@ bool HasPictureEnding(std::string_view name)
     return ending == ".png" || ending == ".svg" || ending == ".pdf";
 }
 
-// "WxH" with each side 1..32767.
+// "WxH" with each side 1..LargestFileExtent.
 bool ParseSize(std::string_view text, int& width, int& height)
 {
     std::size_t cross = text.find_first_of("xX");
@@ -69,9 +77,25 @@ bool ParseSize(std::string_view text, int& width, int& height)
         if (digits.empty() || digits.front() < '0' || digits.front() > '9')
             return false;
         auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-        return error == std::errc() && end == digits.data() + digits.size() && value >= 1 && value <= 32767;
+        return error == std::errc() && end == digits.data() + digits.size() && value >= 1
+            && value <= platform::LargestFileExtent;
     };
     return side(text.substr(0, cross), width) && side(text.substr(cross + 1), height);
+}
+
+// A number above 0 in plain decimals: "2", "1.5", ".5".
+bool ParseScale(std::string_view text, double& scale)
+{
+    const std::size_t point = text.find('.');
+    const std::string_view whole = text.substr(0, point);
+    const std::string_view fraction = point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+    const auto digits = [](std::string_view part) {
+        return part.find_first_not_of("0123456789") == std::string_view::npos;
+    };
+    if (whole.size() + fraction.size() == 0 || !digits(whole) || !digits(fraction))
+        return false;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), scale, std::chars_format::fixed);
+    return error == std::errc() && end == text.data() + text.size() && scale > 0;
 }
 
 CommandLine Invalid(std::string problem)
@@ -119,13 +143,16 @@ int Export(const CommandLine& line, char* programName)
         }
     }
 
-    platform::HDC dc = platform::CreateFileDC(line.Output.c_str(), line.Width, line.Height);
+    platform::HDC dc = platform::CreateFileDC(line.Output.c_str(), line.Width, line.Height, line.Scale);
     if (dc == nullptr) {
         std::cerr << "plotrax: could not make a " << line.Width << "x" << line.Height << " picture for "
                   << line.Output << "\n";
         return ExitFailed;
     }
-    plot::DrawGraphInArea(dc, record, platform::RECT { 0, 0, line.Width, line.Height });
+    // The same drawing fills the scaled area; its layout comes from the area and the font.
+    const platform::RECT area { 0, 0, platform::ScaledExtent(line.Width, line.Scale),
+        platform::ScaledExtent(line.Height, line.Scale) };
+    plot::DrawGraphInArea(dc, record, area);
     if (!platform::DeleteDC(dc)) {
         std::cerr << "plotrax: could not write " << line.Output << "\n";
         return ExitFailed;
@@ -152,6 +179,8 @@ CommandLine ParseCommandLine(int argc, char** argv)
     CommandLine line;
     bool haveOutput = false;
     bool haveSize = false;
+    bool haveScale = false;
+    std::string_view scaleText;
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg(argv[i]);
@@ -164,7 +193,7 @@ CommandLine ParseCommandLine(int argc, char** argv)
             continue;
         }
         std::string_view name = arg.substr(0, arg.find('='));
-        if (name != "--export" && name != "--size")
+        if (name != "--export" && name != "--size" && name != "--scale")
             return Invalid("unknown option " + std::string(arg));
         std::string_view value;
         if (name.size() < arg.size()) {
@@ -181,6 +210,13 @@ CommandLine ParseCommandLine(int argc, char** argv)
                 return Invalid("the picture file " + std::string(value) + " must end in .png, .svg or .pdf");
             line.Output = value;
             haveOutput = true;
+        } else if (name == "--scale") {
+            if (haveScale)
+                return Invalid("--scale given twice");
+            if (!ParseScale(value, line.Scale))
+                return Invalid("--scale wants a number above 0 such as 2 or 1.5, not " + std::string(value));
+            scaleText = value;
+            haveScale = true;
         } else {
             if (haveSize)
                 return Invalid("--size given twice");
@@ -189,10 +225,13 @@ CommandLine ParseCommandLine(int argc, char** argv)
             haveSize = true;
         }
     }
+    if (!haveOutput && (haveSize || haveScale))
+        return Invalid(std::string(haveSize ? "--size" : "--scale") + " needs --export OUT");
+    if (!platform::FileExtentsFit(line.Width, line.Height, line.Scale))
+        return Invalid("--scale " + std::string(scaleText) + " does not fit the " + std::to_string(line.Width) + "x"
+            + std::to_string(line.Height) + " picture: each side times the scale must come to 1 to 32767");
     if (haveOutput)
         line.What = CommandLine::Kind::Export;
-    else if (haveSize)
-        return Invalid("--size needs --export OUT");
     return line;
 }
 

@@ -8,14 +8,16 @@ namespace app {
 
 // What the command line asks for. `--export` and `--help` make a tool run; a command line
 // with neither starts the window, which opens the files named. Both read the options the
-// same way: an option that is not known (or `--size` without `--export`) is Invalid, and
-// `--` ends the options, so that every argument after it is a file.
+// same way: an option that is not known (or `--size` or `--scale` without `--export`) is
+// Invalid, and `--` ends the options, so that every argument after it is a file.
 struct CommandLine {
     enum class Kind { Window, Help, Export, Invalid };
     Kind What = Kind::Window;
     std::string Output;              // --export OUT: the picture file; its ending picks the format
-    int Width = 800;                 // --size WxH, device units, 1..32767 each
+    int Width = 800;                 // --size WxH, picture units of 1/96 inch, 1..32767 each
     int Height = 600;
+    double Scale = 1;                // --scale F: device units per picture unit, above 0; the
+                                     // scaled sides stay within 1..32767
     std::vector<std::string> Files;  // the data files, in the order given
     std::string Problem;             // Invalid: what is wrong, for standard error
 };

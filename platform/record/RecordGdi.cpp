@@ -266,13 +266,13 @@ bool DeleteDC(HDC dc)
     return true;
 }
 
-HDC CreateFileDC(const char* path, int width, int height)
+HDC CreateFileDC(const char* path, int width, int height, double scale)
 {
     const std::string name = Text(path);
     const size_t index = Record("CreateFileDC", {width, height}, {name});
     const bool known = EndsWithIgnoringCase(name, ".png") || EndsWithIgnoringCase(name, ".svg")
                     || EndsWithIgnoringCase(name, ".pdf");
-    if (!known || width < 1 || height < 1)
+    if (!known || !FileExtentsFit(width, height, scale))
         return nullptr;
     HDC dc = NewContext(false);
     SetResult(index, dc->Id);
