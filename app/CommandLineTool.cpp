@@ -1,5 +1,6 @@
 #include "app/CommandLineTool.hpp"
 
+#include "data/DataFile.hpp"
 #include "data/DataFileLoader.hpp"
 #include "data/PlotRecord.hpp"
 #include "platform/FileDC.hpp"
@@ -31,6 +32,8 @@ constexpr std::string_view HelpText =
     "       plotrax --help\n"
     "\n"
     "Without options Plotrax opens its window and loads the data files named, in order.\n"
+    "A FILE named - is read from standard input, to its end; it can be given once\n"
+    "(name a file called - as ./-).\n"
     "\n"
     "  --export OUT  Draw the graph into the picture file OUT instead of opening a window.\n"
     "                The data files are loaded in order, exactly as File Open loads them;\n"
@@ -182,9 +185,15 @@ CommandLine ParseCommandLine(int argc, char** argv)
     bool haveScale = false;
     std::string_view scaleText;
     bool optionsEnded = false;
+    bool haveStandardInput = false;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg(argv[i]);
         if (optionsEnded || arg == "-" || !arg.starts_with("-")) {
+            if (arg == data::StandardInputPath) {
+                if (haveStandardInput)
+                    return Invalid("standard input (-) can be read only once");
+                haveStandardInput = true;
+            }
             line.Files.emplace_back(arg);
             continue;
         }
@@ -237,6 +246,8 @@ CommandLine ParseCommandLine(int argc, char** argv)
 
 std::optional<int> RunCommandLineTool(int argc, char** argv)
 {
+    // Before the window system opens anything, in both modes.
+    data::HoldStandardInput();
     CommandLine line = ParseCommandLine(argc, argv);
     switch (line.What) {
     case CommandLine::Kind::Window:

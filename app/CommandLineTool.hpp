@@ -9,7 +9,8 @@ namespace app {
 // What the command line asks for. `--export` and `--help` make a tool run; a command line
 // with neither starts the window, which opens the files named. Both read the options the
 // same way: an option that is not known (or `--size` or `--scale` without `--export`) is
-// Invalid, and `--` ends the options, so that every argument after it is a file.
+// Invalid, and `--` ends the options, so that every argument after it is a file. A file
+// "-" is standard input, which can be named once.
 struct CommandLine {
     enum class Kind { Window, Help, Export, Invalid };
     Kind What = Kind::Window;
@@ -18,7 +19,7 @@ struct CommandLine {
     int Height = 600;
     double Scale = 1;                // --scale F: device units per picture unit, above 0; the
                                      // scaled sides stay within 1..32767
-    std::vector<std::string> Files;  // the data files, in the order given
+    std::vector<std::string> Files;  // the data files, in the order given; "-" at most once
     std::string Problem;             // Invalid: what is wrong, for standard error
 };
 

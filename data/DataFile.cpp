@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <new>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -59,41 +60,26 @@ void TrimToSize(data::Points& points)
     }
 }
 
-}  // namespace
-
-DataFileResult ReadDataFile(const std::string& path, data::Points& points)
+// Reads `fd` from where it stands to its end into `points`. `fileBytes` is the size that
+// is likely to come (0 when not known, as for a pipe).
+ReadOutcome ReadToEnd(int fd, std::uint64_t fileBytes, data::Points& points)
 {
-    DataFileResult result;
-    if (path.find('\0') != std::string::npos)
-        return result;  // no file has such a name
-    // Without O_NONBLOCK, opening a named pipe would wait for a writer and freeze the program.
-    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (file.Get() < 0)
-        return result;
-    // Only a regular file holds data: a folder holds none, a device such as /dev/zero could
-    // feed separators forever, and a pipe or socket could keep the program waiting.
-    struct stat status {};
-    if (::fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode))
-        return result;
-    const int flags = ::fcntl(file.Get(), F_GETFL);
-    if (flags >= 0)
-        ::fcntl(file.Get(), F_SETFL, flags & ~O_NONBLOCK);
-    result.Opened = true;
-
     DataFileReader reader(points);
     std::unique_ptr<char[]> block(new (std::nothrow) char[DataFileBlockBytes]);
     if (!block) {
         reader.Fail(ReadProblem::OutOfMemory);
-        result.Outcome = reader.Outcome();
-        return result;
+        return reader.Outcome();
     }
-    const std::uint64_t fileBytes = std::uint64_t(status.st_size);
     std::size_t bytesRead = 0;
     bool first = true;
     for (;;) {
-        const ssize_t got = ::read(file.Get(), block.get(), DataFileBlockBytes);
+        const ssize_t got = ::read(fd, block.get(), DataFileBlockBytes);
         if (got < 0) {
             if (errno == EINTR)
+                continue;
+            // A pipe that its writer left non-blocking: wait for the next bytes.
+            pollfd ready { fd, POLLIN, 0 };
+            if ((errno == EAGAIN || errno == EWOULDBLOCK) && ::poll(&ready, 1, -1) >= 0)
                 continue;
             reader.Fail(ReadProblem::ReadFailed, errno);
             break;
@@ -110,7 +96,67 @@ DataFileResult ReadDataFile(const std::string& path, data::Points& points)
         first = false;
     }
     TrimToSize(points);
-    result.Outcome = reader.Outcome();
+    return reader.Outcome();
+}
+
+bool StandardInputClosed = false;
+
+// Standard input is read as it is, whatever it is (a pipe, a terminal, a redirected
+// file), to its end; it stays open.
+DataFileResult ReadStandardInput(data::Points& points)
+{
+    DataFileResult result;
+    result.Opened = true;
+    if (StandardInputClosed) {
+        DataFileReader reader(points);
+        reader.Fail(ReadProblem::ReadFailed, EBADF);
+        result.Outcome = reader.Outcome();
+        return result;
+    }
+    struct stat status {};
+    std::uint64_t fileBytes = 0;
+    if (::fstat(STDIN_FILENO, &status) == 0 && S_ISREG(status.st_mode)) {
+        const off_t at = ::lseek(STDIN_FILENO, 0, SEEK_CUR);
+        if (at >= 0 && at < status.st_size)
+            fileBytes = std::uint64_t(status.st_size - at);
+    }
+    result.Outcome = ReadToEnd(STDIN_FILENO, fileBytes, points);
+    return result;
+}
+
+}  // namespace
+
+void HoldStandardInput()
+{
+    if (::fcntl(STDIN_FILENO, F_GETFD) >= 0 || errno != EBADF)
+        return;
+    StandardInputClosed = true;
+    // Descriptor 0 is the lowest free one: /dev/null gets it, or it stays free and the mark
+    // alone keeps it from being read.
+    [[maybe_unused]] const int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+}
+
+DataFileResult ReadDataFile(const std::string& path, data::Points& points)
+{
+    if (path == StandardInputPath)
+        return ReadStandardInput(points);
+    DataFileResult result;
+    if (path.find('\0') != std::string::npos)
+        return result;  // no file has such a name
+    // Without O_NONBLOCK, opening a named pipe would wait for a writer and freeze the program.
+    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (file.Get() < 0)
+        return result;
+    // Only a regular file holds data: a folder holds none, a device such as /dev/zero could
+    // feed separators forever, and a pipe or socket could keep the program waiting.
+    struct stat status {};
+    if (::fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode))
+        return result;
+    const int flags = ::fcntl(file.Get(), F_GETFL);
+    if (flags >= 0)
+        ::fcntl(file.Get(), F_SETFL, flags & ~O_NONBLOCK);
+    result.Opened = true;
+    result.Outcome = ReadToEnd(file.Get(), std::uint64_t(status.st_size), points);
     return result;
 }
 

@@ -100,6 +100,8 @@ TEST(CommandLine, RefusesTheSameMistakesInBothModes)
         { { "--export", "a.png", "--scale", "1,5" }, "--scale wants" },
         { { "--export", "a.png", "--size", "16384x2", "--scale", "2" }, "--scale 2 does not fit the 16384x2 picture" },
         { { "--export", "a.png", "--scale", "0.0001" }, "--scale 0.0001 does not fit the 800x600 picture" },
+        { { "-", "a.txt", "-" }, "standard input (-) can be read only once" },
+        { { "--export", "a.png", "-", "--", "-" }, "standard input (-) can be read only once" },
     };
     for (const auto& c : cases) {
         CommandLine line = Parse(c.Arguments);

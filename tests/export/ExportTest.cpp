@@ -354,6 +354,65 @@ TEST_F(ExportTest, ScaleKeepsTheLayoutWithAFontAsMuchLarger)
     EXPECT_LE(high, 2 * low + 1);
 }
 
+// The rect elements inside groups stroked in `color`: the point markers of a data set.
+int MarkersIn(const std::string& svg, const QString& color)
+{
+    QFile file(QString::fromStdString(svg));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&file);
+    std::vector<QString> strokes { QString() };
+    int markers = 0;
+    while (!xml.atEnd()) {
+        QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            QString stroke = xml.attributes().hasAttribute("stroke") ? xml.attributes().value("stroke").toString()
+                                                                      : strokes.back();
+            markers += xml.name() == u"rect" && stroke == color;
+            strokes.push_back(stroke);
+        } else if (token == QXmlStreamReader::EndElement) {
+            strokes.pop_back();
+        }
+    }
+    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    return markers;
+}
+
+TEST_F(ExportTest, ReadsTheDataFromStandardInput)
+{
+    const std::string piped = Path("piped.svg"), named = Path("named.svg"), ten = Path("ten.txt");
+    Outcome run = Plotrax({ "--export", piped, "-" }, "seq 10 |");
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_EQ(run.Err, "");
+    EXPECT_EQ(MarkersIn(piped, "#ff0000"), 5);
+
+    ASSERT_EQ(std::system(("seq 10 >" + Quoted(ten)).c_str()), 0);
+    ASSERT_EQ(Plotrax({ "--export", named, ten }).ExitCode, 0);
+    EXPECT_EQ(ReadText(piped), ReadText(named)) << "the same picture as from a file";
+}
+
+// A pipe gives its bytes in pieces far smaller than the data: all of them are read.
+TEST_F(ExportTest, ReadsStandardInputToItsEnd)
+{
+    const std::string big = Path("big.txt"), svg = Path("big.svg");
+    ASSERT_EQ(std::system(("seq 1 300001 >" + Quoted(big)).c_str()), 0);
+    Outcome run = Plotrax({ "--export", svg, "--size", "350x300", Fixture("small.txt"), "-" }, "cat " + Quoted(big) + " |");
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    int shapes = 0, images = 0;
+    std::vector<std::string> written;
+    for (const SvgText& t : ReadSvg(svg, shapes, images))
+        written.push_back(t.Text);
+    EXPECT_EQ(written, RecordedLabels({ Fixture("small.txt"), big }));
+}
+
+TEST_F(ExportTest, ReportsAClosedStandardInput)
+{
+    const std::string png = Path("out.png");
+    Outcome run = Plotrax({ "--export", png, "-" }, "exec 0<&-; timeout 30");
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_NE(run.Err.find("Reading file - failed: Bad file descriptor"), std::string::npos) << run.Err;
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(png)));
+}
+
 TEST_F(ExportTest, RefusesBadArguments)
 {
     struct Row {
@@ -373,6 +432,7 @@ TEST_F(ExportTest, RefusesBadArguments)
         { { "--size", "800x600", Fixture("small.txt") }, "--export" },
         { { "--export", out, "--scale", "0" }, "--scale" },
         { { "--export", out, "--size", "20000x10", "--scale", "2" }, "--scale 2 does not fit" },
+        { { "--export", out, "-", "--", "-" }, "standard input (-) can be read only once" },
     };
     for (const Row& row : rows) {
         std::string line;
@@ -424,7 +484,7 @@ TEST_F(ExportTest, HelpTellsHowToExport)
     EXPECT_EQ(run.ExitCode, 0);
     EXPECT_EQ(run.Err, "");
     for (const char* part : { "--export OUT", "--size WxH", ".png", ".svg", ".pdf", "800x600", "standard error",
-             "--scale F", "1/96 inch", "0.75 pt", "sans-serif" })
+             "--scale F", "1/96 inch", "0.75 pt", "sans-serif", "standard input" })
         EXPECT_NE(run.Out.find(part), std::string::npos) << part;
 }
 
