@@ -8,7 +8,8 @@ if(TARGET plotrax)
   set_tests_properties(ShellEndToEnd PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 60 RUN_SERIAL TRUE)
 endif()
 
-# Starting Qt: no display, a picture without one, the program's arguments kept whole.
+# Starting Qt: no display or one that cannot be opened, a picture without one and its
+# private runtime folder, the program's arguments kept whole.
 if(TARGET platform_qt)
   plotrax_add_test(StartPlatformTest SOURCES shell/StartPlatformTest.cpp LIBS platform_qt)
 endif()

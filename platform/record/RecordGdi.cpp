@@ -1,6 +1,7 @@
 // Device contexts and pens, printer device contexts and picture-file device contexts.
 #include "platform/FileDC.hpp"
 #include "platform/Gdi.hpp"
+#include "platform/Headless.hpp"
 #include "platform/Printer.hpp"
 #include "platform/record/RecordState.hpp"
 
@@ -273,6 +274,16 @@ HDC CreateFileDC(const char* path, int width, int height, double scale)
     const bool known = EndsWithIgnoringCase(name, ".png") || EndsWithIgnoringCase(name, ".svg")
                     || EndsWithIgnoringCase(name, ".pdf");
     if (!known || !FileExtentsFit(width, height, scale))
+        return nullptr;
+    HDC dc = NewContext(false);
+    SetResult(index, dc->Id);
+    return dc;
+}
+
+HDC CreatePixelDC(std::uint32_t* pixels, int width, int height)
+{
+    const size_t index = Record("CreatePixelDC", {width, height});
+    if (pixels == nullptr || width < 1 || height < 1)
         return nullptr;
     HDC dc = NewContext(false);
     SetResult(index, dc->Id);

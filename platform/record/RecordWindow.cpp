@@ -1,5 +1,6 @@
 // Windows, messages, the message loop, menus, accelerators, strings, message boxes and
 // cursors.
+#include "platform/Headless.hpp"
 #include "platform/Window.hpp"
 #include "platform/record/RecordState.hpp"
 
@@ -205,6 +206,12 @@ void StartPlatform(int& argc, char** argv)
 }
 
 void SetHeadless(bool headless) { Record("SetHeadless", {headless}); }
+
+void StartHeadless(const char* programName)
+{
+    (void)programName;
+    Record("StartHeadless", {});
+}
 
 HWND CreateWindow(const WindowCreation& creation, WindowHandler& handler)
 {

@@ -34,7 +34,7 @@
 //   CreatePen {style, width, color} / - / pen       SelectObject {dc, object} / - / previous
 //   DeleteObject {object} / - / 1 or 0              Rectangle {dc, l, t, r, b}
 //   MoveTo {dc, x, y}    LineTo {dc, x, y}          TextOut {dc, x, y, length} / {text}
-//   StartPlatform {}     SetHeadless {headless}
+//   StartPlatform {}     SetHeadless {headless}     StartHeadless {}
 //   CreateWindow {x, y, width, height, style, menu, iconId} / {title} / window
 //   ShowWindow {window, show}    DestroyWindow {window}    PostQuitMessage {code}
 //   DefWindowProc / SendMessage {window, message, wParam, lParam}
@@ -56,6 +56,8 @@
 //   DeleteDC {dc} / - / 1 or 0
 //   CreateFileDC {width, height} / {path} / dc  (nullptr, as for real, for an ending other
 //     than .png, .svg or .pdf or a size below 1 x 1; DeleteDC of it succeeds, writing nothing)
+//   CreatePixelDC {width, height} / - / dc  (nullptr without pixels or below 1 x 1; draws
+//     into no pixel)
 namespace platform::record {
 
 struct Call {

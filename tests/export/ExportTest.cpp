@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -47,16 +48,19 @@ std::string ReadText(const std::string& path)
 class ExportTest : public ::testing::Test {
 protected:
     // Runs `program` with `args` and no display at all: neither X, nor Wayland, nor a Qt
-    // platform chosen in the environment. `input` is shell text put in front, such as
-    // "seq 10 |" for a pipe into it.
-    Outcome Start(const std::string& program, const std::vector<std::string>& args, const std::string& input = "")
+    // platform chosen in the environment.
+    // `environment` is more for env(1): "-u NAME" first, then "NAME=value". `input` is
+    // shell text put in front, such as "seq 10 |" for a pipe into it.
+    Outcome Start(const std::string& program, const std::vector<std::string>& args, const std::string& environment = "",
+        const std::string& input = "")
     {
         std::string out = Path("stdout.txt"), err = Path("stderr.txt");
         // Under the leak checker, its summary of suppressed system-library leaks would
         // otherwise land on standard error.
         const char* lsan = std::getenv("LSAN_OPTIONS");
         std::string leakOptions = std::string(lsan != nullptr ? lsan : "") + ":print_suppressions=0";
-        std::string command = input + " env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM LSAN_OPTIONS=" + Quoted(leakOptions) + " "
+        std::string command = input + " env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " + environment
+            + " LSAN_OPTIONS=" + Quoted(leakOptions) + " "
             + Quoted(program);
         for (const std::string& arg : args)
             command += " " + Quoted(arg);
@@ -69,9 +73,15 @@ protected:
         return run;
     }
 
-    Outcome Plotrax(const std::vector<std::string>& args, const std::string& input = "")
+    Outcome Plotrax(const std::vector<std::string>& args, const std::string& environment = "")
     {
-        return Start(PLOTRAX_EXE, args, input);
+        return Start(PLOTRAX_EXE, args, environment);
+    }
+
+    // Plotrax with `input` in front of it, as in Start.
+    Outcome PlotraxAfter(const std::string& input, const std::vector<std::string>& args)
+    {
+        return Start(PLOTRAX_EXE, args, "", input);
     }
 
     // The labels the recording backend records for the same files in a 350 x 300 area.
@@ -380,7 +390,7 @@ int MarkersIn(const std::string& svg, const QString& color)
 TEST_F(ExportTest, ReadsTheDataFromStandardInput)
 {
     const std::string piped = Path("piped.svg"), named = Path("named.svg"), ten = Path("ten.txt");
-    Outcome run = Plotrax({ "--export", piped, "-" }, "seq 10 |");
+    Outcome run = PlotraxAfter("seq 10 |", { "--export", piped, "-" });
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
     EXPECT_EQ(run.Err, "");
     EXPECT_EQ(MarkersIn(piped, "#ff0000"), 5);
@@ -395,7 +405,7 @@ TEST_F(ExportTest, ReadsStandardInputToItsEnd)
 {
     const std::string big = Path("big.txt"), svg = Path("big.svg");
     ASSERT_EQ(std::system(("seq 1 300001 >" + Quoted(big)).c_str()), 0);
-    Outcome run = Plotrax({ "--export", svg, "--size", "350x300", Fixture("small.txt"), "-" }, "cat " + Quoted(big) + " |");
+    Outcome run = PlotraxAfter("cat " + Quoted(big) + " |", { "--export", svg, "--size", "350x300", Fixture("small.txt"), "-" });
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
     int shapes = 0, images = 0;
     std::vector<std::string> written;
@@ -407,7 +417,7 @@ TEST_F(ExportTest, ReadsStandardInputToItsEnd)
 TEST_F(ExportTest, ReportsAClosedStandardInput)
 {
     const std::string png = Path("out.png");
-    Outcome run = Plotrax({ "--export", png, "-" }, "exec 0<&-; timeout 30");
+    Outcome run = PlotraxAfter("exec 0<&-; timeout 30", { "--export", png, "-" });
     EXPECT_EQ(run.ExitCode, 1);
     EXPECT_NE(run.Err.find("Reading file - failed: Bad file descriptor"), std::string::npos) << run.Err;
     EXPECT_FALSE(QFile::exists(QString::fromStdString(png)));
@@ -476,6 +486,24 @@ TEST_F(ExportTest, ReportsAPictureThatCannotBeWritten)
     Outcome run = Plotrax({ "--export", png, Fixture("small.txt") });
     EXPECT_EQ(run.ExitCode, 1);
     EXPECT_NE(run.Err.find("could not write " + png), std::string::npos) << run.Err;
+}
+
+// Without XDG_RUNTIME_DIR the export makes a runtime folder of its own in TMPDIR: it is
+// gone again after a picture is written and after a failed load alike.
+TEST_F(ExportTest, LeavesNothingInTheTemporaryFolder)
+{
+    const std::string temporary = Path("tmp");
+    ASSERT_TRUE(std::filesystem::create_directory(temporary));
+    const std::string environment = "-u XDG_RUNTIME_DIR TMPDIR=" + Quoted(temporary);
+
+    Outcome drawn = Plotrax({ "--export", Path("out.png"), Fixture("small.txt") }, environment);
+    EXPECT_EQ(drawn.ExitCode, 0) << drawn.Err;
+    EXPECT_EQ(drawn.Err, "") << "the toolkit had no runtime folder";
+    EXPECT_TRUE(std::filesystem::is_empty(temporary));
+
+    Outcome failed = Plotrax({ "--export", Path("none.png"), Path("missing.txt") }, environment);
+    EXPECT_EQ(failed.ExitCode, 1);
+    EXPECT_TRUE(std::filesystem::is_empty(temporary));
 }
 
 TEST_F(ExportTest, HelpTellsHowToExport)
