@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <limits>
 #include <memory>
 #include <new>
+#include <optional>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -60,9 +62,9 @@ void TrimToSize(data::Points& points)
     }
 }
 
-// Reads `fd` from where it stands to its end into `points`. `fileBytes` is the size that
-// is likely to come (0 when not known, as for a pipe).
-ReadOutcome ReadToEnd(int fd, std::uint64_t fileBytes, data::Points& points)
+// Reads `fd` from where it stands into `points`: a regular file of `sizeAtOpen` bytes as
+// ReadOpenDataFile says, or, without a size, a stream (a pipe, a terminal) to its end.
+ReadOutcome ReadBlocks(int fd, std::optional<std::uint64_t> sizeAtOpen, data::Points& points)
 {
     DataFileReader reader(points);
     std::unique_ptr<char[]> block(new (std::nothrow) char[DataFileBlockBytes]);
@@ -70,10 +72,19 @@ ReadOutcome ReadToEnd(int fd, std::uint64_t fileBytes, data::Points& points)
         reader.Fail(ReadProblem::OutOfMemory);
         return reader.Outcome();
     }
-    std::size_t bytesRead = 0;
+    // A file that grows while it is read is read as it was when it was opened: it could
+    // otherwise be followed for as long as its writer goes on. A stream has no size.
+    const std::uint64_t fileBytes = sizeAtOpen.value_or(0);
+    const std::uint64_t limit = !sizeAtOpen ? std::numeric_limits<std::uint64_t>::max() : fileBytes > 0 ? fileBytes : DataFileBlockBytes;
+    std::uint64_t bytesRead = 0;
     bool first = true;
     for (;;) {
-        const ssize_t got = ::read(fd, block.get(), DataFileBlockBytes);
+        if (bytesRead == limit) {
+            reader.Finish();
+            break;
+        }
+        const std::size_t wanted = std::size_t(std::min<std::uint64_t>(DataFileBlockBytes, limit - bytesRead));
+        const ssize_t got = ::read(fd, block.get(), wanted);
         if (got < 0) {
             if (errno == EINTR)
                 continue;
@@ -85,14 +96,20 @@ ReadOutcome ReadToEnd(int fd, std::uint64_t fileBytes, data::Points& points)
             break;
         }
         if (got == 0) {
-            reader.Finish();
+            if (bytesRead < fileBytes) {
+                // Cut short while it was read: the token at the cut may be cut too, so it
+                // is left out with the pair it belongs to.
+                reader.Cut(bytesRead, fileBytes);
+            } else {
+                reader.Finish();
+            }
             break;
         }
-        bytesRead += std::size_t(got);
+        bytesRead += std::uint64_t(got);
         if (!reader.Feed(std::string_view(block.get(), std::size_t(got))))
             break;
         if (first)
-            ReserveFromFileSize(points, bytesRead, fileBytes);
+            ReserveFromFileSize(points, std::size_t(bytesRead), fileBytes);
         first = false;
     }
     TrimToSize(points);
@@ -113,18 +130,16 @@ DataFileResult ReadStandardInput(data::Points& points)
         result.Outcome = reader.Outcome();
         return result;
     }
-    struct stat status {};
-    std::uint64_t fileBytes = 0;
-    if (::fstat(STDIN_FILENO, &status) == 0 && S_ISREG(status.st_mode)) {
-        const off_t at = ::lseek(STDIN_FILENO, 0, SEEK_CUR);
-        if (at >= 0 && at < status.st_size)
-            fileBytes = std::uint64_t(status.st_size - at);
-    }
-    result.Outcome = ReadToEnd(STDIN_FILENO, fileBytes, points);
+    result.Outcome = ReadBlocks(STDIN_FILENO, std::nullopt, points);
     return result;
 }
 
 }  // namespace
+
+ReadOutcome ReadOpenDataFile(int fd, std::uint64_t sizeAtOpen, data::Points& points)
+{
+    return ReadBlocks(fd, sizeAtOpen, points);
+}
 
 void HoldStandardInput()
 {
@@ -138,17 +153,25 @@ void HoldStandardInput()
 
 DataFileResult ReadDataFile(const std::string& path, data::Points& points)
 {
+    // Standard input is no named file: it is read before any name is looked at.
     if (path == StandardInputPath)
         return ReadStandardInput(points);
     DataFileResult result;
     if (path.find('\0') != std::string::npos)
         return result;  // no file has such a name
-    // Without O_NONBLOCK, opening a named pipe would wait for a writer and freeze the program.
-    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    // Only a regular file holds data: a folder holds none, a device such as /dev/zero could
+    // feed separators forever, and a pipe or socket could keep the program waiting. Opening
+    // some devices does something by itself (a watchdog starts counting, a serial line
+    // raises its control lines), so the type is checked before anything is opened.
+    struct stat named {};
+    if (::stat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode))
+        return result;
+    // The name may stand for something else by the time it is opened: without O_NONBLOCK a
+    // named pipe would wait for a writer, and O_NOCTTY keeps a terminal from becoming the
+    // program's own. What was opened is checked once more.
+    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (file.Get() < 0)
         return result;
-    // Only a regular file holds data: a folder holds none, a device such as /dev/zero could
-    // feed separators forever, and a pipe or socket could keep the program waiting.
     struct stat status {};
     if (::fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode))
         return result;
@@ -156,7 +179,7 @@ DataFileResult ReadDataFile(const std::string& path, data::Points& points)
     if (flags >= 0)
         ::fcntl(file.Get(), F_SETFL, flags & ~O_NONBLOCK);
     result.Opened = true;
-    result.Outcome = ReadToEnd(file.Get(), std::uint64_t(status.st_size), points);
+    result.Outcome = ReadOpenDataFile(file.Get(), std::uint64_t(status.st_size), points);
     return result;
 }
 

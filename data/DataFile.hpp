@@ -19,8 +19,8 @@ struct DataFileResult {
 
 // Opens the file named `path` (used as it stands: case and length kept) and reads it in
 // large blocks into `points`, which it sizes from the file so that a long file costs
-// about 12 bytes a point. The path "-" reads standard input to its end instead. It shows
-// nothing: the loader tells the user.
+// about 12 bytes a point. Anything but a regular file is left unopened. The path "-"
+// reads standard input to its end instead. It shows nothing: the loader tells the user.
 DataFileResult ReadDataFile(const std::string& path, data::Points& points);
 
 // Keeps standard input for a later read of "-". Call it before anything opens a file:
@@ -28,6 +28,12 @@ DataFileResult ReadDataFile(const std::string& path, data::Points& points);
 // so that no file opened later is read as standard input, and a read of "-" then fails
 // as the read of a closed descriptor does.
 void HoldStandardInput();
+
+// Reads the regular file open on `fd`, from where it stands, as ReadDataFile does:
+// `sizeAtOpen` bytes of it at most (what the file held when it was opened), and
+// ReadProblem::Truncated when it ends before them. A file of size 0 (what the kernel's
+// own files in /proc show, whatever they hold) is read to its end, one block at most.
+ReadOutcome ReadOpenDataFile(int fd, std::uint64_t sizeAtOpen, data::Points& points);
 
 // The size of one read from the file.
 inline constexpr std::size_t DataFileBlockBytes = std::size_t(1) << 20;

@@ -35,8 +35,15 @@ inline bool FileExtentsFit(int width, int height, double scale)
 // area keeps its layout at any scale and its physical size stays the same. The name's
 // ending chooses the format, without regard to case: ".png", ".svg" or ".pdf".
 // Starts with the same defaults as every device context on a white page. Gives nullptr
-// for another ending, a device area below 1 x 1, or a picture that cannot be set up.
-// DeleteDC writes the file and gives false when it could not be written.
+// for another ending, a device area below 1 x 1 or beyond LargestFileExtent, or a
+// picture that cannot be set up. DeleteDC writes the file and gives false when it could
+// not be written, leaving no part of it behind. `path` names the file by its bytes,
+// whatever character set they are in.
 HDC CreateFileDC(const char* path, int width, int height, double scale = 1);
+
+// Why the last file device context that DeleteDC finished could not write its file: the
+// system's error number (as errno), or 0 when no system call failed (the picture itself
+// could not be made) or the file was written.
+int LastFileDCError();
 
 }  // namespace platform

@@ -14,7 +14,10 @@ void PrintCommand(data::PlotRecord& record)
     plot::DrawGraph(PrinterJob.PrinterDC, record);
     record.Printing = false;
     NewPage();
-    EndPrintJob();
+    // A document the print system refused is a failure like one that never started.
+    if (!EndPrintJob()) {
+        ShowPrinterFailure(record.Window);
+    }
 }
 
 }  // namespace print

@@ -41,23 +41,7 @@ int MessageBox(HWND owner, const char* text, const char* caption, UINT flags)
         return IDOK;
     }
     QWidget* ownerWindow = OwnerWidget(owner);
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    switch (flags & 0xF0) {
-    case 0x10:
-        icon = QMessageBox::Critical;
-        break;
-    case 0x20:
-        icon = QMessageBox::Question;
-        break;
-    case MB_ICONEXCLAMATION:
-        icon = QMessageBox::Warning;
-        break;
-    case 0x40:
-        icon = QMessageBox::Information;
-        break;
-    default:
-        break;
-    }
+    const QMessageBox::Icon icon = (flags & 0xF0) == MB_ICONEXCLAMATION ? QMessageBox::Warning : QMessageBox::NoIcon;
     {
         QMessageBox box(icon, QString::fromUtf8(shownCaption), QString::fromUtf8(shownText), QMessageBox::Ok, ownerWindow);
         box.setTextFormat(Qt::PlainText);
@@ -88,9 +72,7 @@ HCURSOR SetCursor(HCURSOR cursor)
         return previous;
     while (QApplication::overrideCursor() != nullptr)
         QApplication::restoreOverrideCursor();
-    if (cursor == nullptr)
-        QApplication::setOverrideCursor(QCursor(Qt::BlankCursor));
-    else if (cursor->Shape != Qt::ArrowCursor)
+    if (cursor != nullptr && cursor->Shape != Qt::ArrowCursor)
         QApplication::setOverrideCursor(QCursor(cursor->Shape));
     return previous;
 }

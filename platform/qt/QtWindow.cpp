@@ -216,15 +216,9 @@ void MainWindow::SetOuter(int x, int y, int width, int height)
 
 void MainWindow::Show(int show)
 {
+    (void)show;  // the program shows its window normally, and only so
     Outer = frameGeometry();
-    if (show == 0) {
-        hide();
-        return;
-    }
-    if (show == 2 || show == 6 || show == 7)
-        showMinimized();
-    else
-        this->show();
+    this->show();
     // A window manager may put a frame round it, now or once it has taken the window
     // over: the outer rectangle stays the one asked for.
     PendingOuter = true;
@@ -483,9 +477,6 @@ void GetClientRect(HWND window, RECT& rect)
         const QSize client = main->ClientSize();
         rect.right = client.width();
         rect.bottom = client.height();
-    } else if (window != nullptr && window->Widget() != nullptr) {
-        rect.right = window->Widget()->width();
-        rect.bottom = window->Widget()->height();
     }
 }
 

@@ -242,7 +242,10 @@ int Escape(HDC dc, int escape, int count, const char* input, void* output)
     if (input && count > 0)
         texts.emplace_back(input, size_t(count));
     const size_t index = Record("Escape", {Id(dc), escape, count}, std::move(texts));
-    if (!LiveContext(dc, "Escape")) {
+    DeviceContext* live = LiveContext(dc, "Escape");
+    if (live && !live->Printer)
+        Fault("Escape on device context " + std::to_string(live->Id) + ", which is not a printer's");
+    if (!live || !live->Printer) {
         SetResult(index, -1);
         return -1;
     }
@@ -266,6 +269,9 @@ bool DeleteDC(HDC dc)
     SetResult(index, 1);
     return true;
 }
+
+// The recording backend writes no file, so none fails.
+int LastFileDCError() { return 0; }
 
 HDC CreateFileDC(const char* path, int width, int height, double scale)
 {
