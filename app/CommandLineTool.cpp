@@ -29,6 +29,7 @@ constexpr std::string_view HelpText =
     "Usage: plotrax [FILE...]\n"
     "       plotrax --export OUT [--size WxH] [--scale F] [FILE...]\n"
     "       plotrax --help\n"
+    "       plotrax --version\n"
     "\n"
     "Without options Plotrax opens its window and loads the data files named, in order.\n"
     "A FILE named - is read from standard input, to its end; it can be given once\n"
@@ -55,21 +56,10 @@ constexpr std::string_view HelpText =
     "                above 0 such as 2 or 1.5; each side times F must stay within\n"
     "                32767. Default: 1.\n"
     "  --help        Show this text and exit.\n"
+    "  --version     Show the program's version and exit.\n"
     "\n"
     "Data files are plain text: numbers separated by blanks, tabs or line ends, paired\n"
     "in file order as X, Y. A byte 26 (Ctrl-Z) ends the data.\n";
-
-bool HasPictureEnding(std::string_view name)
-{
-    if (name.size() < 4)
-        return false;
-    std::string ending(name.substr(name.size() - 4));
-    for (char& c : ending) {
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    }
-    return ending == ".png" || ending == ".svg" || ending == ".pdf";
-}
 
 // "WxH" with each side 1..LargestFileExtent.
 bool ParseSize(std::string_view text, int& width, int& height)
@@ -194,15 +184,16 @@ int Export(const CommandLine& line, char* programName)
 
 CommandLine ParseCommandLine(int argc, char** argv)
 {
-    // --help anywhere before `--` wins over everything else, even over mistakes.
+    // --help or --version anywhere before `--` wins over everything else, even over
+    // mistakes; the first of the two counts.
     for (int i = 1; i < argc; ++i) {
         std::string_view arg(argv[i]);
         if (arg == "--")
             break;
-        if (arg == "--help" || arg == "-h") {
-            CommandLine help;
-            help.What = CommandLine::Kind::Help;
-            return help;
+        if (arg == "--help" || arg == "-h" || arg == "--version") {
+            CommandLine tool;
+            tool.What = arg == "--version" ? CommandLine::Kind::Version : CommandLine::Kind::Help;
+            return tool;
         }
     }
 
@@ -242,7 +233,7 @@ CommandLine ParseCommandLine(int argc, char** argv)
         if (name == "--export") {
             if (haveOutput)
                 return Invalid("--export given twice");
-            if (!HasPictureEnding(value))
+            if (platform::PictureFormatOf(value) == platform::PictureFormat::None)
                 return Invalid("the picture file " + std::string(value) + " must end in .png, .svg or .pdf");
             line.Output = value;
             haveOutput = true;
@@ -281,6 +272,9 @@ std::optional<int> RunCommandLineTool(int argc, char** argv)
         return std::nullopt;
     case CommandLine::Kind::Help:
         std::cout << HelpText << std::flush;
+        return std::cout ? 0 : ExitFailed;
+    case CommandLine::Kind::Version:
+        std::cout << "plotrax " PLOTRAX_VERSION "\n" << std::flush;
         return std::cout ? 0 : ExitFailed;
     case CommandLine::Kind::Invalid:
         Say(Shown(line.Problem));  // the arguments it quotes shown as paths are

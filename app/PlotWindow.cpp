@@ -114,7 +114,10 @@ void PlotWindow::OpenFile(const std::string& path)
     ResizeToAspect();
 }
 
-void PlotWindow::ResizeToAspect() { dialogs::ResizeToAspect(Record.Window, Record.WorldBounds, AspectSettings); }
+void PlotWindow::ResizeToAspect()
+{
+    dialogs::ResizeToAspect(Record.Window, Record.WorldBounds, AspectSettings, AspectResize);
+}
 
 void PlotWindow::New(const Message&)
 {
@@ -139,9 +142,9 @@ void PlotWindow::Exit(const Message& message)
     SendMessage(message.Window, WM_CLOSE, 0, 0);
 }
 
-void PlotWindow::ToggleResize(const Message&) { dialogs::ToggleResizeCommand(Record, AspectSettings); }
+void PlotWindow::ToggleResize(const Message&) { dialogs::ToggleResizeCommand(Record, AspectSettings, AspectResize); }
 
-void PlotWindow::SetAspectRatio(const Message&) { dialogs::AspectRatioCommand(Record, AspectSettings); }
+void PlotWindow::SetAspectRatio(const Message&) { dialogs::AspectRatioCommand(Record, AspectSettings, AspectResize); }
 
 void PlotWindow::SelectAll(const Message&) { data::SelectAllCommand(Record); }
 
@@ -155,7 +158,8 @@ void PlotWindow::About(const Message&) { ShowAboutBox(Record.Window); }
 
 void PlotWindow::WmSize(const Message& message)
 {
-    dialogs::ResizeOnSizeNotification(message.Window, message.WParam, Record.WorldBounds, AspectSettings);
+    dialogs::ResizeOnSizeNotification(message.Window, message.WParam, Record.WorldBounds, AspectSettings,
+                                      AspectResize);
     DefWindowProc(message.Window, message.Number, message.WParam, message.LParam);
 }
 

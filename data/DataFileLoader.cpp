@@ -9,6 +9,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -299,7 +300,8 @@ LoadResult LoadDataFile(PlotRecord& record, data::Points& points)
 LoadResult OpenDataSet(PlotRecord& record, bool accepted)
 {
     if (record.DataSets.Count() >= DataSets::MaxEntries) {
-        Tell(record, "There are already 16380 data sets, the most there can be: no further one is added.");
+        Tell(record, "There are already " + std::to_string(DataSets::MaxEntries) +
+                         " data sets, the most there can be: no further one is added.");
         return LoadResult::NotRead;
     }
     const std::string& path = record.FilePathBuffer;

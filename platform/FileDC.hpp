@@ -3,9 +3,16 @@
 #include "platform/Types.hpp"
 
 #include <cmath>
+#include <string_view>
 
 // Device contexts that draw into a picture file instead of a window or a printer.
 namespace platform {
+
+enum class PictureFormat { None, Png, Svg, Pdf };
+
+// The format that the ending of a picture file's name asks for, without regard to case:
+// ".png", ".svg" or ".pdf"; None for any other ending.
+PictureFormat PictureFormatOf(std::string_view name);
 
 // A picture's size is given in picture units of 1/96 inch, the same in every format: a
 // pixel of a PNG drawn at scale 1, a px of an SVG, 0.75 pt of a PDF.
@@ -33,7 +40,7 @@ inline bool FileExtentsFit(int width, int height, double scale)
 // picture unit: its device area is ScaledExtent(width, scale) x ScaledExtent(height,
 // scale), and its default font is `scale` times larger, so a picture drawn to fill that
 // area keeps its layout at any scale and its physical size stays the same. The name's
-// ending chooses the format, without regard to case: ".png", ".svg" or ".pdf".
+// ending chooses the format (PictureFormatOf).
 // Starts with the same defaults as every device context on a white page. Gives nullptr
 // for another ending, a device area below 1 x 1 or beyond LargestFileExtent, or a
 // picture that cannot be set up. DeleteDC writes the file and gives false when it could

@@ -342,21 +342,6 @@ private:
     std::unique_ptr<QPdfWriter> Writer;
 };
 
-bool EndsWith(std::string_view name, std::string_view ending)
-{
-    if (name.size() < ending.size())
-        return false;
-    std::string_view tail = name.substr(name.size() - ending.size());
-    for (std::size_t i = 0; i < ending.size(); ++i) {
-        char c = tail[i];
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-        if (c != ending[i])
-            return false;
-    }
-    return true;
-}
-
 template <typename FileDC>
 HDC Started(const char* path, int width, int height, double scale)
 {
@@ -374,13 +359,16 @@ HDC CreateFileDC(const char* path, int width, int height, double scale)
 {
     if (path == nullptr || !FileExtentsFit(width, height, scale))
         return nullptr;
-    std::string_view name(path);
-    if (EndsWith(name, ".png"))
+    switch (PictureFormatOf(path)) {
+    case PictureFormat::Png:
         return Started<PngFileDC>(path, width, height, scale);
-    if (EndsWith(name, ".svg"))
+    case PictureFormat::Svg:
         return Started<SvgFileDC>(path, width, height, scale);
-    if (EndsWith(name, ".pdf"))
+    case PictureFormat::Pdf:
         return Started<PdfFileDC>(path, width, height, scale);
+    case PictureFormat::None:
+        break;
+    }
     return nullptr;
 }
 

@@ -73,11 +73,6 @@ DeviceContext* Drawing(const char* name, HDC dc, std::vector<int64_t> args, std:
     return live;
 }
 
-bool EndsWithIgnoringCase(std::string_view text, std::string_view ending)
-{
-    return text.size() >= ending.size() && SameIgnoringCase(text.substr(text.size() - ending.size()), ending);
-}
-
 }  // namespace
 
 HDC CreateMemoryDC() { return NewContext(false); }
@@ -277,9 +272,7 @@ HDC CreateFileDC(const char* path, int width, int height, double scale)
 {
     const std::string name = Text(path);
     const size_t index = Record("CreateFileDC", {width, height}, {name});
-    const bool known = EndsWithIgnoringCase(name, ".png") || EndsWithIgnoringCase(name, ".svg")
-                    || EndsWithIgnoringCase(name, ".pdf");
-    if (!known || !FileExtentsFit(width, height, scale))
+    if (PictureFormatOf(name) == PictureFormat::None || !FileExtentsFit(width, height, scale))
         return nullptr;
     HDC dc = NewContext(false);
     SetResult(index, dc->Id);

@@ -64,10 +64,21 @@ TEST(CommandLine, ExportGetsItsPictureSizeAndFiles)
     EXPECT_TRUE(plain.Files.empty());
 }
 
-TEST(CommandLine, HelpWinsBeforeTheEndOfTheOptions)
+TEST(CommandLine, HelpOrVersionWinsBeforeTheEndOfTheOptions)
 {
-    EXPECT_EQ(Parse({ "a.txt", "--frobnicate", "-h" }).What, CommandLine::Kind::Help);
-    EXPECT_EQ(Parse({ "--export", "out.png", "--help" }).What, CommandLine::Kind::Help);
+    const struct {
+        std::vector<std::string> Arguments;
+        CommandLine::Kind What;
+    } cases[] = {
+        { { "a.txt", "--frobnicate", "-h" }, CommandLine::Kind::Help },
+        { { "--export", "out.png", "--help" }, CommandLine::Kind::Help },
+        { { "--sise", "2x2", "--version" }, CommandLine::Kind::Version },
+        { { "--version", "--help" }, CommandLine::Kind::Version },
+        { { "-h", "--version" }, CommandLine::Kind::Help },
+        { { "--", "--version" }, CommandLine::Kind::Window },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Parse(c.Arguments).What, c.What) << c.Arguments.front() << " ... " << c.Arguments.back();
 }
 
 // A mistyped option is the same mistake whether or not the line asks for a picture.

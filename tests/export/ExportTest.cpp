@@ -22,6 +22,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <sys/stat.h>
@@ -184,8 +185,13 @@ TEST_F(ExportTest, WritesAOnePagePdf)
 
     // One page, and the graph's labels on it as text.
     Outcome info = Start("pdfinfo", { pdf });
-    if (info.ExitCode == 127)
+    if (info.ExitCode == 127) {
+        // Inside make test, which installs them, a missing tool is a failure.
+        const char* noSkip = std::getenv("PLOTRAX_NO_SKIP");
+        if (noSkip != nullptr && std::string_view(noSkip) == "1")
+            FAIL() << "pdfinfo and pdftotext (poppler-utils) are not installed";
         GTEST_SKIP() << "pdfinfo and pdftotext (poppler-utils) are not installed";
+    }
     ASSERT_EQ(info.ExitCode, 0) << info.Err;
     EXPECT_TRUE(std::regex_search(info.Out, std::regex(R"((^|\n)Pages: +1\n)"))) << info.Out;
     Outcome text = Start("pdftotext", { pdf, "-" });
