@@ -7,16 +7,19 @@
 namespace app {
 
 // What the command line asks for. `--export`, `--help` and `--version` make a tool run; a
-// command line with none of them starts the window, which opens the files named. Both read the options the
-// same way: an option that is not known (or `--size` without `--export`) is Invalid, and
-// `--` ends the options, so that every argument after it is a file.
+// command line with none of them starts the window, which opens the files named. Both
+// read the options the same way: an option that is not known (or `--size` or `--scale`
+// without `--export`) is Invalid, and `--` ends the options, so that every argument after
+// it is a file. A file "-" is standard input, which can be named once.
 struct CommandLine {
     enum class Kind { Window, Help, Version, Export, Invalid };
     Kind What = Kind::Window;
     std::string Output;              // --export OUT: the picture file; its ending picks the format
-    int Width = 800;                 // --size WxH, device units, 1..32767 each
+    int Width = 800;                 // --size WxH, picture units of 1/96 inch, 1..32767 each
     int Height = 600;
-    std::vector<std::string> Files;  // the data files, in the order given
+    double Scale = 1;                // --scale F: device units per picture unit, above 0; the
+                                     // scaled sides stay within 1..32767
+    std::vector<std::string> Files;  // the data files, in the order given; "-" at most once
     std::string Problem;             // Invalid: what is wrong, for standard error
 };
 

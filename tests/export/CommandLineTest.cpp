@@ -42,18 +42,25 @@ TEST(CommandLine, WindowGetsTheFilesInOrder)
 
 TEST(CommandLine, ExportGetsItsPictureSizeAndFiles)
 {
-    CommandLine line = Parse({ "a.txt", "--size=320X200", "--export", "out.svg", "--", "--b.txt" });
+    CommandLine line = Parse({ "a.txt", "--size=320X200", "--export", "out.svg", "--scale", "1.25", "-", "--", "--b.txt" });
     ASSERT_EQ(line.What, CommandLine::Kind::Export) << line.Problem;
     EXPECT_EQ(line.Output, "out.svg");
     EXPECT_EQ(line.Width, 320);
     EXPECT_EQ(line.Height, 200);
-    EXPECT_EQ(line.Files, (std::vector<std::string> { "a.txt", "--b.txt" }));
+    EXPECT_EQ(line.Scale, 1.25);
+    EXPECT_EQ(line.Files, (std::vector<std::string> { "a.txt", "-", "--b.txt" }));
+
+    for (const char* scale : { "--scale=.5", "--scale=16383.5" }) {
+        CommandLine scaled = Parse({ "--export", "out.png", "--size", "2x2", scale });
+        EXPECT_EQ(scaled.What, CommandLine::Kind::Export) << scale << ": " << scaled.Problem;
+    }
 
     CommandLine plain = Parse({ "--export=out.PDF" });
     ASSERT_EQ(plain.What, CommandLine::Kind::Export) << plain.Problem;
     EXPECT_EQ(plain.Output, "out.PDF");
     EXPECT_EQ(plain.Width, 800);
     EXPECT_EQ(plain.Height, 600);
+    EXPECT_EQ(plain.Scale, 1);
     EXPECT_TRUE(plain.Files.empty());
 }
 
@@ -94,6 +101,18 @@ TEST(CommandLine, RefusesTheSameMistakesInBothModes)
         { { "--export", "a.png", "--size", "1x32768" }, "--size wants" },
         { { "--export", "a.png", "--size", "+1x1" }, "--size wants" },
         { { "--export", "a.png", "--size", "x1" }, "--size wants" },
+        { { "--scale", "2", "a.txt" }, "--scale needs --export" },
+        { { "--export", "a.png", "--scale", "2", "--scale=2" }, "--scale given twice" },
+        { { "--export", "a.png", "--scale", "0" }, "--scale wants a number above 0" },
+        { { "--export", "a.png", "--scale", "-1" }, "--scale wants" },
+        { { "--export", "a.png", "--scale", "." }, "--scale wants" },
+        { { "--export", "a.png", "--scale", "1e2" }, "--scale wants" },
+        { { "--export", "a.png", "--scale", "inf" }, "--scale wants" },
+        { { "--export", "a.png", "--scale", "1,5" }, "--scale wants" },
+        { { "--export", "a.png", "--size", "16384x2", "--scale", "2" }, "--scale 2 does not fit the 16384x2 picture" },
+        { { "--export", "a.png", "--scale", "0.0001" }, "--scale 0.0001 does not fit the 800x600 picture" },
+        { { "-", "a.txt", "-" }, "standard input (-) can be read only once" },
+        { { "--export", "a.png", "-", "--", "-" }, "standard input (-) can be read only once" },
     };
     for (const auto& c : cases) {
         CommandLine line = Parse(c.Arguments);
