@@ -169,9 +169,6 @@ void DirectRaster::Stroke(Segment s, Joint& joint, bool plot)
         const bool axisAligned = std::abs(inc) < (1 << 14);
         if (joint.Last.X > INT_MIN) {
             const Pixel& lp = joint.Last;
-            // Distances along the minor and major axis of this segment.
-            const int dMinor = vertical ? std::abs(lp.X - first.X) : std::abs(lp.Y - first.Y);
-            const int dMajor = vertical ? std::abs(lp.Y - first.Y) : std::abs(lp.X - first.X);
             if (first == lp) {
                 // The previous segment set this pixel already.
                 if (swapped) {
@@ -190,7 +187,9 @@ void DirectRaster::Stroke(Segment s, Joint& joint, bool plot)
                     --m;
                     n = Wrap(int64_t(n) - inc);
                 }
-            } else if (joint.Direction == dir && dMinor <= 1 && dMajor > 1) {
+            } else if (joint.Direction == dir && std::abs(lp.X - first.X) <= 1 && std::abs(lp.Y - first.Y) > 1) {
+                // A step of the same direction: half a pixel along, whichever axis is the
+                // major one (the engine tests x and y this way round in both cases).
                 n = Wrap(int64_t(n) + (inc >> 1));
                 const int32_t minor = swapped ? n >> 16 : Wrap(int64_t(n) + int64_t(ms - m - 1) * inc) >> 16;
                 if (vertical)
@@ -377,22 +376,34 @@ void DirectRaster::EndRun()
 
 void DirectRaster::Rectangle(int left, int top, int right, int bottom, uint32_t pen, uint32_t fill)
 {
-    const int l = std::max(left, 0), r = std::min(right, Width);  // columns l..r-1
-    const int t = std::max(top, 0), b = std::min(bottom, Height);
-    if (l >= r || t >= b)
-        return;
-    for (int y = t; y < b; ++y) {
-        uint32_t* row = Bits + std::ptrdiff_t(y) * Stride;
-        if (y == top || y == bottom - 1) {
-            std::fill(row + l, row + r, pen);
-            continue;
+    if (left >= 0 && top >= 0 && right <= Width && bottom <= Height && right - left >= 2 && bottom - top >= 2) {
+        // Wholly inside: the outline is every pixel of the border.
+        for (int y = top; y < bottom; ++y) {
+            uint32_t* row = Bits + std::ptrdiff_t(y) * Stride;
+            if (y == top || y == bottom - 1) {
+                std::fill(row + left, row + right, pen);
+            } else {
+                row[left] = pen;
+                std::fill(row + left + 1, row + right - 1, fill);
+                row[right - 1] = pen;
+            }
         }
-        std::fill(row + l, row + r, fill);
-        if (left >= 0)
-            row[left] = pen;
-        if (right - 1 < Width)
-            row[right - 1] = pen;
+        return;
     }
+
+    // The inside l..r-2, t..b-2, then the outline as the closed polygon through the four
+    // corners, which the engine clips and joins like any polyline.
+    const int l = std::max(left, 0), r = std::min(right - 1, Width);
+    const int t = std::max(top, 0), b = std::min(bottom - 1, Height);
+    for (int y = t; y < b; ++y)
+        std::fill(Bits + std::ptrdiff_t(y) * Stride + l, Bits + std::ptrdiff_t(y) * Stride + std::max(l, r), fill);
+    const uint32_t color = Color;
+    Color = pen;
+    const Point corners[4] = { { left, top }, { right - 1, top }, { right - 1, bottom - 1 }, { left, bottom - 1 } };
+    Joint joint = LastPointOf({ corners[3], corners[0] });
+    for (int i = 0; i < 4; ++i)
+        Stroke({ corners[i], corners[(i + 1) % 4] }, joint, true);
+    Color = color;
 }
 
 }  // namespace platform

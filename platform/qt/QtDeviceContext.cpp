@@ -18,6 +18,7 @@
 #include <QRegion>
 #include <QString>
 
+#include <algorithm>
 #include <cstdlib>
 #include <new>
 #include <unordered_set>
@@ -208,7 +209,7 @@ void DeviceContext::DrawPendingMarkers()
             }
             slot = (slot + 1) & (tableSize - 1);
         }
-        MarkerKept[i] = !later;
+        MarkerKept[i] = !later || !DropRepeats;
         if (!later)
             MarkerTable[slot] = uint32_t(i + 1);
     }
@@ -235,7 +236,7 @@ void DeviceContext::DrawPendingMarkers()
 bool DeviceContext::SeenSegment(QPoint to)
 {
     const QPoint from = Position;
-    if (PixelExact || QtStyle(SelectedPen->Style) != Qt::SolidLine || from == to || !Int16(from.x())
+    if (!DropRepeats || PixelExact || QtStyle(SelectedPen->Style) != Qt::SolidLine || from == to || !Int16(from.x())
         || !Int16(from.y()) || !Int16(to.x()) || !Int16(to.y()))
         return false;
     constexpr std::size_t slotCount = std::size_t(1) << 14;
@@ -349,8 +350,8 @@ bool Rectangle(HDC dc, int left, int top, int right, int bottom)
     dc->EndLine();
     if (right == left || bottom == top)
         return true;  // covers no pixel
-    if (dc->PendingMarkers.capacity() < dc->ChunkPoints)
-        dc->PendingMarkers.reserve(dc->ChunkPoints);
+    if (dc->PendingMarkers.capacity() < std::min(dc->ChunkPoints, DeviceContext::DefaultChunkPoints))
+        dc->PendingMarkers.reserve(std::min(dc->ChunkPoints, DeviceContext::DefaultChunkPoints));
     dc->PendingMarkers.push_back({ left, top, right, bottom });
     if (dc->PendingMarkers.size() >= dc->ChunkPoints)
         dc->DrawPendingMarkers();
@@ -378,8 +379,9 @@ bool LineTo(HDC dc, int x, int y)
         dc->Raster->RunTo(x, y);
     } else {
         if (dc->PendingLine.isEmpty()) {
-            if (std::size_t(dc->PendingLine.capacity()) < dc->ChunkPoints)
-                dc->PendingLine.reserve(qsizetype(dc->ChunkPoints));
+            const std::size_t chunk = std::min(dc->ChunkPoints, DeviceContext::DefaultChunkPoints);
+            if (std::size_t(dc->PendingLine.capacity()) < chunk)
+                dc->PendingLine.reserve(qsizetype(chunk));
             dc->PendingLine.append(dc->Position);
         }
         if (dc->SeenSegment(to)) {

@@ -92,7 +92,8 @@ struct DeviceContext {
     // The image's memory while drawing straight into it; null for other devices, or when
     // UseDirectRaster is off.
     std::unique_ptr<DirectRaster> Raster;
-    bool UseDirectRaster = true;  // off: everything through QPainter (the reference)
+    bool UseDirectRaster = true;  // off: everything through QPainter
+    bool DropRepeats = true;      // off: every marker and segment is drawn
     std::size_t ChunkPoints = DefaultChunkPoints;
     // The directed segments of the polyline under way on a vector device, in slots by
     // hash; a slot of an earlier polyline counts as empty.
