@@ -125,7 +125,12 @@ int Export(const CommandLine& line, char* programName)
                   << line.Output << "\n";
         return ExitFailed;
     }
-    plot::DrawGraphInArea(dc, record, platform::RECT { 0, 0, line.Width, line.Height });
+    if (plot::DrawGraphInArea(dc, record, platform::RECT { 0, 0, line.Width, line.Height })
+        == plot::DrawOutcome::OutOfMemory) {
+        platform::DiscardFileDC(dc);
+        std::cerr << "plotrax: " << plot::OutOfMemoryText << " No picture written.\n";
+        return ExitFailed;
+    }
     if (!platform::DeleteDC(dc)) {
         std::cerr << "plotrax: could not write " << line.Output << "\n";
         return ExitFailed;

@@ -2,6 +2,7 @@
 
 #include "app/AboutBox.hpp"
 #include "data/DataFileLoader.hpp"
+#include "data/ShowError.hpp"
 #include "data/SelectionCommands.hpp"
 #include "dialogs/OptionCommands.hpp"
 #include "dialogs/ResizeToAspect.hpp"
@@ -87,7 +88,19 @@ void PlotWindow::Show(int show) { ShowWindow(Record.Window, show); }
 
 void PlotWindow::Paint(HDC dc) { DrawGraph(dc); }
 
-void PlotWindow::DrawGraph(HDC dc) { plot::DrawGraph(dc, Record); }
+void PlotWindow::DrawGraph(HDC dc)
+{
+    if (plot::DrawGraph(dc, Record) == plot::DrawOutcome::Complete) {
+        MemoryShortTold = false;
+        return;
+    }
+    // Every repaint would run short again: the user hears of it once, until a drawing
+    // completes.
+    if (!MemoryShortTold) {
+        MemoryShortTold = true;
+        data::ShowError(Record.Window, plot::OutOfMemoryText);
+    }
+}
 
 LRESULT PlotWindow::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {

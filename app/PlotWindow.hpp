@@ -31,7 +31,8 @@ public:
     void Paint(platform::HDC dc) override;
     platform::LRESULT HandleMessage(platform::HWND window, platform::UINT message, platform::WPARAM wParam,
                                     platform::LPARAM lParam) override;
-    // Draws the whole graph on `dc`: on every paint, with the paint device context.
+    // Draws the whole graph on `dc`: on every paint, with the paint device context. A
+    // drawing that runs out of memory shows what it drew and says so once.
     void DrawGraph(platform::HDC dc);
 
     // The steps of Open once a file name is known, for files named at start-up and files
@@ -70,6 +71,7 @@ private:
     void ResizeToAspect();
 
     bool Alive = false;  // the system window exists: from Create to WM_DESTROY
+    bool MemoryShortTold = false;  // the last drawing ran out of memory and the user was told
 };
 
 // The style of the main window: overlapped with caption, system menu, sizing border and

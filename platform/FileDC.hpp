@@ -13,4 +13,8 @@ namespace platform {
 // writes the file and gives false when it could not be written.
 HDC CreateFileDC(const char* path, int width, int height);
 
+// Releases a device context of CreateFileDC without writing its file: what was drawn is
+// dropped and a file already at the path stays as it was.
+void DiscardFileDC(HDC dc);
+
 }  // namespace platform

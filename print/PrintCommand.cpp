@@ -1,5 +1,6 @@
 #include "print/PrintCommand.hpp"
 
+#include "data/ShowError.hpp"
 #include "plot/DrawGraph.hpp"
 #include "print/PrinterJob.hpp"
 
@@ -11,10 +12,12 @@ void PrintCommand(data::PlotRecord& record)
         return;
     }
     record.Printing = true;
-    plot::DrawGraph(PrinterJob.PrinterDC, record);
+    const plot::DrawOutcome outcome = plot::DrawGraph(PrinterJob.PrinterDC, record);
     record.Printing = false;
     NewPage();
     EndPrintJob();
+    if (outcome == plot::DrawOutcome::OutOfMemory)
+        data::ShowError(record.Window, plot::OutOfMemoryText);
 }
 
 }  // namespace print

@@ -13,3 +13,7 @@ if(TARGET plotrax)
     RECORDED_LABELS_EXE="$<TARGET_FILE:RecordedLabels>"
     EXPORT_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/export")
 endif()
+
+# Drawing into a picture while memory runs out, in a child process with a capped address space.
+plotrax_add_test(DrawMemoryTest SOURCES export/DrawMemoryTest.cpp LIBS data plot resources platform_qt
+  ENVIRONMENT QT_QPA_PLATFORM=offscreen)

@@ -5,6 +5,7 @@
 // else happens, so a long data set costs a few QPainter calls (or none, straight into an
 // image) instead of one per point; the picture is the same as call by call.
 
+#include "platform/FileDC.hpp"
 #include "platform/Gdi.hpp"
 #include "platform/Printer.hpp"
 #include "platform/qt/QtDeviceContext.hpp"
@@ -415,6 +416,14 @@ bool TextOut(HDC dc, int x, int y, const char* text, int length)
     painter.drawText(QPoint(x, y + painter.fontMetrics().ascent()), shown);
     painter.setBackgroundMode(Qt::TransparentMode);
     return true;
+}
+
+void DiscardFileDC(HDC dc)
+{
+    if (dc == nullptr)
+        return;
+    dc->End();  // a picture file is written by Close only
+    delete dc;
 }
 
 bool DeleteDC(HDC dc)

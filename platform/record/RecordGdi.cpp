@@ -266,6 +266,13 @@ bool DeleteDC(HDC dc)
     return true;
 }
 
+void DiscardFileDC(HDC dc)
+{
+    Record("DiscardFileDC", {Id(dc)});
+    if (DeviceContext* live = LiveContext(dc, "DiscardFileDC"))
+        ReleaseContext(live, "DiscardFileDC");
+}
+
 HDC CreateFileDC(const char* path, int width, int height)
 {
     const std::string name = Text(path);
