@@ -11,7 +11,7 @@ FUZZ_SECONDS ?= 60
 CMAKE_FLAGS ?=
 
 PACKAGES = g++ make cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
-           qt6-base-dev qt6-svg-dev fonts-dejavu-core \
+           qt6-base-dev qt6-svg-dev libxcb1-dev fonts-dejavu-core \
            clang libclang-rt-14-dev \
            xvfb xauth xdotool x11-utils \
            cups-daemon cups-client printer-driver-cups-pdf poppler-utils

@@ -3,20 +3,15 @@
 #include "data/DataFileLoader.hpp"
 #include "data/PlotRecord.hpp"
 #include "platform/FileDC.hpp"
+#include "platform/Headless.hpp"
 #include "platform/Printer.hpp"
 #include "platform/Resources.hpp"
-#include "platform/Window.hpp"
 #include "plot/DrawGraph.hpp"
 #include "resources/PlotraxResources.hpp"
 
-#include <cerrno>
 #include <charconv>
-#include <cstdlib>
 #include <iostream>
 #include <string_view>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace app {
 
@@ -82,31 +77,9 @@ CommandLine Invalid(std::string problem)
     return line;
 }
 
-// Without XDG_RUNTIME_DIR the window system's toolkit falls back to a private folder under
-// /tmp and says so on standard error; an export that succeeds prints nothing, so the tool
-// sets up that same folder itself.
-void ProvideRuntimeFolder()
-{
-    if (std::getenv("XDG_RUNTIME_DIR") != nullptr)
-        return;
-    std::string folder = "/tmp/runtime-" + std::to_string(::getuid());
-    struct stat info {};
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-        return;
-    if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid())
-        return;
-    if ((info.st_mode & 0777) != 0700 && ::chmod(folder.c_str(), 0700) != 0)
-        return;
-    ::setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
-}
-
 int Export(const CommandLine& line, char* programName)
 {
-    ProvideRuntimeFolder();
-    static int qtArgc = 1;
-    static char* qtArgv[] = { programName, nullptr };
-    platform::SetHeadless(true);  // first: without a display Qt then starts offscreen
-    platform::StartPlatform(qtArgc, qtArgv);
+    platform::StartHeadless(programName);
     platform::RegisterResources(resources::PlotraxResources());
 
     data::PlotRecord record;

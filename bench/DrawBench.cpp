@@ -5,9 +5,9 @@
 // data file of that many points.
 
 #include "data/PlotRecord.hpp"
+#include "platform/Headless.hpp"
+#include "platform/Printer.hpp"
 #include "platform/Resources.hpp"
-#include "platform/Window.hpp"
-#include "platform/qt/QtDeviceContext.hpp"
 #include "plot/DrawGraph.hpp"
 #include "plot/PlotFrame.hpp"
 #include "resources/PlotraxResources.hpp"
@@ -21,7 +21,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -71,14 +73,13 @@ data::PlotRecord& Record()
 void DrawGraphBoth(benchmark::State& state)
 {
     data::PlotRecord& record = Record();
-    QImage image(Width, Height, QImage::Format_RGB32);
+    std::vector<std::uint32_t> pixels(std::size_t(Width) * Height);
     for (auto _ : state) {
-        image.fill(Qt::white);
-        platform::DeviceContext dc;
-        dc.Begin(&image);
-        plot::DrawGraphInArea(&dc, record, { 0, 0, Width, Height });
-        dc.End();
-        benchmark::DoNotOptimize(image.constBits());
+        std::fill(pixels.begin(), pixels.end(), 0xffffffffu);
+        platform::HDC dc = platform::CreatePixelDC(pixels.data(), Width, Height);
+        plot::DrawGraphInArea(dc, record, { 0, 0, Width, Height });
+        platform::DeleteDC(dc);
+        benchmark::DoNotOptimize(pixels.data());
     }
     state.SetItemsProcessed(state.iterations() * PointCount);
 }
@@ -150,8 +151,7 @@ BENCHMARK(ExportProcess)->Unit(benchmark::kMillisecond)->UseRealTime()->Iteratio
 
 int main(int argc, char** argv)
 {
-    platform::SetHeadless(true);  // draws into images only: no display needed
-    platform::StartPlatform(argc, argv);
+    platform::StartHeadless(argc > 0 ? argv[0] : nullptr);  // draws into images only: no display needed
     platform::RegisterResources(resources::PlotraxResources());
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

@@ -27,8 +27,6 @@ const ResourceTable& Table()
 
 void RegisterResources(const ResourceTable& table) { Registered = &table; }
 
-const ResourceTable& RegisteredResources() { return Table(); }
-
 const MenuTemplate* FindMenu(int id)
 {
     for (const auto& menu : Table().Menus)

@@ -73,7 +73,6 @@ struct ResourceTable {
 
 // Registers the program's resources; the table must outlive every later call.
 void RegisterResources(const ResourceTable& table);
-const ResourceTable& RegisteredResources();
 
 const MenuTemplate* FindMenu(int id);
 const AcceleratorTemplate* FindAccelerators(std::string_view name);

@@ -313,6 +313,24 @@ TEST_F(DataFileLoader, ALongMissingPathIsShortenedInItsMiddleSoNotFoundShows)
     EXPECT_EQ(Record.DataSets.At(0).Attributes.FilePath, path);
 }
 
+// Both cuts of the shortened path fall inside a two-byte character unless they step to
+// its edge: the head keeps the character before, the tail starts with the one after.
+TEST_F(DataFileLoader, ALongMissingPathIsShortenedBetweenCharacters)
+{
+    std::string path = "/";
+    for (int i = 0; i < 150; ++i)
+        path += "\xc3\xa9";
+    EXPECT_FALSE(Open(path));
+    const std::vector<std::string> texts = Messages();
+    ASSERT_EQ(texts.size(), 1u);
+    std::string head, tail;
+    for (int i = 0; i < 58; ++i)
+        head += "\xc3\xa9";
+    for (int i = 0; i < 59; ++i)
+        tail += "\xc3\xa9";
+    EXPECT_EQ(texts[0], "File /" + head + "..." + tail + " not found");
+}
+
 TEST_F(DataFileLoader, AMissingFirstFileLeavesDataLoadedFalse)
 {
     Open(Fixture("no_such_file.txt"));

@@ -36,23 +36,7 @@ std::unordered_set<GdiObject*>& LivePens()
     return pens;
 }
 
-Qt::PenStyle QtStyle(int style)
-{
-    switch (style) {
-    case PS_DASH:
-        return Qt::DashLine;
-    case 2:
-        return Qt::DotLine;
-    case 3:
-        return Qt::DashDotLine;
-    case 4:
-        return Qt::DashDotDotLine;
-    case 5:
-        return Qt::NoPen;
-    default:
-        return Qt::SolidLine;
-    }
-}
+Qt::PenStyle QtStyle(int style) { return style == PS_DASH ? Qt::DashLine : Qt::SolidLine; }
 
 QPen QtPen(const GdiObject& pen)
 {

@@ -343,42 +343,30 @@ LRESULT TemplateDialog::Send(int id, UINT message, WPARAM wParam, LPARAM lParam)
     QWidget* widget = control->Widget;
     auto* lineEdit = qobject_cast<QLineEdit*>(widget);
     auto* textEdit = qobject_cast<QPlainTextEdit*>(widget);
-    auto* label = qobject_cast<QLabel*>(widget);
     auto* button = qobject_cast<QAbstractButton*>(widget);
     auto* combo = qobject_cast<QComboBox*>(widget);
 
     switch (message) {
     case WM_SETTEXT: {
+        // The texts of edits only: the program sets no other control's text.
         const QString text = lParam ? FromText(lParam) : QString();
         if (lineEdit) {
             if (control->Limit)
                 control->Limit->Accept(text);
             lineEdit->setText(text);
-        }
-        else if (textEdit)
+        } else if (textEdit) {
             textEdit->setPlainText(text);
-        else if (label)
-            label->setText(text);
-        else if (button)
-            button->setText(text);
-        else
-            return 0;  // a drop-down list has no text of its own
+        } else {
+            return 0;
+        }
         return 1;
     }
-    case WM_GETTEXT: {
-        QString text;
+    case WM_GETTEXT:
         if (lineEdit)
-            text = lineEdit->text();
-        else if (textEdit)
-            text = textEdit->toPlainText();
-        else if (label)
-            text = label->text();
-        else if (button)
-            text = button->text();
-        else if (combo)
-            text = combo->currentText();
-        return CopyText(text, reinterpret_cast<char*>(lParam), wParam);
-    }
+            return CopyText(lineEdit->text(), reinterpret_cast<char*>(lParam), wParam);
+        if (textEdit)
+            return CopyText(textEdit->toPlainText(), reinterpret_cast<char*>(lParam), wParam);
+        return CopyText(QString(), reinterpret_cast<char*>(lParam), wParam);
     case EM_LIMITTEXT:
         if (lineEdit) {
             const int limit = (wParam == 0 || wParam > WPARAM(QtLineEditMaxLength)) ? QtLineEditMaxLength : int(wParam);

@@ -17,7 +17,7 @@ struct Window {
 
 // The window flags of a top-level window of `kind` (Qt::Window, Qt::Dialog) with `style`:
 // a title bar for WS_CAPTION, the system menu and its Close for WS_SYSMENU, and the
-// minimize and maximize buttons for their bits.
+// minimize button for WS_MINIMIZEBOX. No window of the program has a maximize button.
 inline Qt::WindowFlags WindowFlagsFor(Qt::WindowType kind, DWORD style)
 {
     Qt::WindowFlags flags = kind | Qt::CustomizeWindowHint;
@@ -27,8 +27,6 @@ inline Qt::WindowFlags WindowFlagsFor(Qt::WindowType kind, DWORD style)
         flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
     if (style & WS_MINIMIZEBOX)
         flags |= Qt::WindowMinimizeButtonHint;
-    if (style & WS_MAXIMIZEBOX)
-        flags |= Qt::WindowMaximizeButtonHint;
     return flags;
 }
 

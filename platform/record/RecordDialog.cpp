@@ -143,8 +143,8 @@ void TypeText(HWND dialog, int id, std::string_view text)
     Control* control = FindControl(dialog, id, "TypeText");
     if (!control || !OfKind(*control, ControlKind::Edit, WM_SETTEXT))
         return;
-    if (control->Limit > 0 && text.size() > size_t(control->Limit))
-        text = text.substr(0, size_t(control->Limit));
+    if (control->Limit > 0)
+        text = WholeCharacters(text, size_t(control->Limit));
     control->Text = std::string(text);
 }
 
@@ -267,18 +267,21 @@ LRESULT SendDlgItemMessage(HWND dialog, int id, UINT message, WPARAM wParam, LPA
     const auto validIndex = [&](WPARAM at) { return at < control->Items.size(); };
     switch (message) {
     case WM_SETTEXT:
-        control->Text = Text(reinterpret_cast<const char*>(lParam));
-        result = 1;
+        if (OfKind(*control, ControlKind::Edit, message)) {
+            control->Text = Text(reinterpret_cast<const char*>(lParam));
+            result = 1;
+        }
         break;
     case WM_GETTEXT: {
-        char* buffer = reinterpret_cast<char*>(lParam);
-        result = CopyOut(control->Text, buffer, int(std::min<WPARAM>(wParam, 0x7FFFFFFF)));
-        copied = control->Text.substr(0, size_t(result));
+        if (!OfKind(*control, ControlKind::Edit, message))
+            break;
+        // Never half a character: the program's buffers hold whole UTF-8 characters.
+        const int size = int(std::min<WPARAM>(wParam, 0x7FFFFFFF));
+        const std::string_view whole = WholeCharacters(control->Text, size_t(std::max(size - 1, 0)));
+        result = CopyOut(whole, reinterpret_cast<char*>(lParam), size);
+        copied = std::string(whole.substr(0, size_t(result)));
         break;
     }
-    case WM_GETTEXTLENGTH:
-        result = LRESULT(control->Text.size());
-        break;
     case EM_LIMITTEXT:
         if (OfKind(*control, ControlKind::Edit, message))
             control->Limit = int(std::min<WPARAM>(wParam, 0x7FFFFFFF));
@@ -308,9 +311,6 @@ LRESULT SendDlgItemMessage(HWND dialog, int id, UINT message, WPARAM wParam, LPA
         result = position;
         break;
     }
-    case CB_GETCOUNT:
-        result = OfKind(*control, ControlKind::ComboBox, message) ? LRESULT(control->Items.size()) : CB_ERR;
-        break;
     case CB_SELECTSTRING: {
         result = CB_ERR;
         if (!OfKind(*control, ControlKind::ComboBox, message))

@@ -1,6 +1,7 @@
 // Device contexts and pens, printer device contexts and picture-file device contexts.
 #include "platform/FileDC.hpp"
 #include "platform/Gdi.hpp"
+#include "platform/Headless.hpp"
 #include "platform/Printer.hpp"
 #include "platform/record/RecordState.hpp"
 
@@ -241,7 +242,10 @@ int Escape(HDC dc, int escape, int count, const char* input, void* output)
     if (input && count > 0)
         texts.emplace_back(input, size_t(count));
     const size_t index = Record("Escape", {Id(dc), escape, count}, std::move(texts));
-    if (!LiveContext(dc, "Escape")) {
+    DeviceContext* live = LiveContext(dc, "Escape");
+    if (live && !live->Printer)
+        Fault("Escape on device context " + std::to_string(live->Id) + ", which is not a printer's");
+    if (!live || !live->Printer) {
         SetResult(index, -1);
         return -1;
     }
@@ -280,6 +284,16 @@ HDC CreateFileDC(const char* path, int width, int height)
     const bool known = EndsWithIgnoringCase(name, ".png") || EndsWithIgnoringCase(name, ".svg")
                     || EndsWithIgnoringCase(name, ".pdf");
     if (!known || width < 1 || height < 1)
+        return nullptr;
+    HDC dc = NewContext(false);
+    SetResult(index, dc->Id);
+    return dc;
+}
+
+HDC CreatePixelDC(std::uint32_t* pixels, int width, int height)
+{
+    const size_t index = Record("CreatePixelDC", {width, height});
+    if (pixels == nullptr || width < 1 || height < 1)
         return nullptr;
     HDC dc = NewContext(false);
     SetResult(index, dc->Id);

@@ -67,9 +67,12 @@ struct Window {
     bool Alive = true;
     bool Destroying = false;
     bool Visible = false;
-    bool ShownOnce = false;
     bool Minimized = false;
     bool PaintPending = false;
+    // The last WM_SIZE delivered: kind and client size. A size is reported once per change.
+    bool SizeReported = false;
+    WPARAM ReportedKind = SIZE_RESTORED;
+    RECT ReportedClient;
 
     // Dialogs only.
     DialogHandler* Dialog = nullptr;
@@ -96,7 +99,6 @@ struct State {
     std::vector<std::unique_ptr<AcceleratorTable>> Accelerators;
     std::vector<std::unique_ptr<Cursor>> Cursors;
 
-    HWND LastWindow = nullptr;
     HACCEL LastAccelerators = nullptr;
     HACCEL LoopAccelerators = nullptr;
     int ModalDepth = 0;
@@ -143,6 +145,8 @@ std::string Text(const char* text);  // "" for nullptr
 bool SameIgnoringCase(std::string_view a, std::string_view b);
 // Copies at most size - 1 characters and a terminator; gives the count.
 int CopyOut(std::string_view text, char* buffer, int size);
+// The longest start of `text` of at most `bytes` bytes that ends between UTF-8 characters.
+std::string_view WholeCharacters(std::string_view text, std::size_t bytes);
 
 // A device context from this backend that is not deleted, else a fault naming `operation`.
 DeviceContext* LiveContext(HDC dc, const char* operation);
@@ -153,6 +157,7 @@ void ReleaseContext(HDC dc, const char* owner);
 // A window from this backend that is alive, else a fault naming `operation`.
 Window* LiveWindow(HWND window, const char* operation);
 LRESULT Deliver(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// WM_SIZE of this kind with the client size, unless exactly that was reported last.
 void DeliverSize(HWND window, WPARAM kind);
 RECT ClientRect(const Window& window);
 void DeliverPendingPaints();

@@ -1,5 +1,6 @@
 // Windows, messages, the message loop, menus, accelerators, strings, message boxes and
 // cursors.
+#include "platform/Headless.hpp"
 #include "platform/Window.hpp"
 #include "platform/record/RecordState.hpp"
 
@@ -46,6 +47,11 @@ RECT ClientRect(const Window& window)
 void DeliverSize(HWND window, WPARAM kind)
 {
     const RECT client = ClientRect(*window);
+    if (window->SizeReported && window->ReportedKind == kind && window->ReportedClient == client)
+        return;
+    window->SizeReported = true;
+    window->ReportedKind = kind;
+    window->ReportedClient = client;
     Deliver(window, WM_SIZE, kind, MAKELPARAM(uint16_t(client.right), uint16_t(client.bottom)));
 }
 
@@ -77,7 +83,7 @@ Menu* BuildMenu(const MenuTemplate& menuTemplate)
         for (const auto& inner : item->Items)
             todo.push_back(&inner);
         if (item->Id != 0 && !(item->Flags & (MF_POPUP | MF_SEPARATOR)))
-            menu->States[item->Id] = item->Flags & MF_CHECKED;
+            menu->States[item->Id] = MF_UNCHECKED;
     }
     return menu;
 }
@@ -103,16 +109,16 @@ Cursor* SystemCursor(int id)
 
 }  // namespace
 
-HWND LastCreatedWindow() { return S().LastWindow; }
-
 bool IsWindowAlive(HWND window) { return Known(window) && window->Alive; }
-
-bool IsWindowVisible(HWND window) { return IsWindowAlive(window) && window->Visible; }
 
 void SetWindowRect(HWND window, RECT outer)
 {
-    if (Window* live = LiveWindow(window, "SetWindowRect"))
-        live->Outer = outer;
+    Window* live = LiveWindow(window, "SetWindowRect");
+    if (!live)
+        return;
+    live->Outer = outer;
+    if (live->SizeReported)
+        live->ReportedClient = ClientRect(*live);
 }
 
 void ResizeByUser(HWND window, int width, int height)
@@ -134,16 +140,6 @@ void Minimize(HWND window)
         return;
     live->Minimized = true;
     DeliverSize(live, SIZE_MINIMIZED);
-}
-
-void Restore(HWND window)
-{
-    Window* live = LiveWindow(window, "Restore");
-    if (!live)
-        return;
-    live->Minimized = false;
-    live->PaintPending = true;
-    DeliverSize(live, SIZE_RESTORED);
 }
 
 void CloseByUser(HWND window) { Deliver(window, WM_CLOSE, 0, 0); }
@@ -206,6 +202,12 @@ void StartPlatform(int& argc, char** argv)
 
 void SetHeadless(bool headless) { Record("SetHeadless", {headless}); }
 
+void StartHeadless(const char* programName)
+{
+    (void)programName;
+    Record("StartHeadless", {});
+}
+
 HWND CreateWindow(const WindowCreation& creation, WindowHandler& handler)
 {
     const size_t index = Record("CreateWindow",
@@ -216,7 +218,6 @@ HWND CreateWindow(const WindowCreation& creation, WindowHandler& handler)
     window->Handler = &handler;
     window->Outer = {creation.X, creation.Y, creation.X + creation.Width, creation.Y + creation.Height};
     window->WindowMenu = creation.Menu;
-    S().LastWindow = window;
     SetResult(index, window->Id);
     return window;
 }
@@ -229,10 +230,7 @@ void ShowWindow(HWND window, int show)
         return;
     live->Visible = true;
     live->PaintPending = true;
-    if (!live->ShownOnce) {
-        live->ShownOnce = true;
-        DeliverSize(live, SIZE_RESTORED);
-    }
+    DeliverSize(live, SIZE_RESTORED);
 }
 
 bool DestroyWindow(HWND window)
@@ -324,12 +322,11 @@ bool MoveWindow(HWND window, int x, int y, int width, int height, bool repaint)
     Window* live = LiveWindow(window, "MoveWindow");
     if (!live)
         return false;
-    const bool sized = live->Outer.right - live->Outer.left != width || live->Outer.bottom - live->Outer.top != height;
     live->Outer = {x, y, x + width, y + height};
     if (repaint)
         live->PaintPending = true;
     SetResult(index, 1);
-    if (sized && !live->Minimized)
+    if (!live->Minimized)
         DeliverSize(live, SIZE_RESTORED);
     return true;
 }

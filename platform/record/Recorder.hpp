@@ -34,7 +34,7 @@
 //   CreatePen {style, width, color} / - / pen       SelectObject {dc, object} / - / previous
 //   DeleteObject {object} / - / 1 or 0              Rectangle {dc, l, t, r, b}
 //   MoveTo {dc, x, y}    LineTo {dc, x, y}          TextOut {dc, x, y, length} / {text}
-//   StartPlatform {}     SetHeadless {headless}
+//   StartPlatform {}     SetHeadless {headless}     StartHeadless {}
 //   CreateWindow {x, y, width, height, style, menu, iconId} / {title} / window
 //   ShowWindow {window, show}    DestroyWindow {window}    PostQuitMessage {code}
 //   DefWindowProc / SendMessage {window, message, wParam, lParam}
@@ -56,6 +56,8 @@
 //   DeleteDC {dc} / - / 1 or 0
 //   CreateFileDC {width, height} / {path} / dc  (nullptr, as for real, for an ending other
 //     than .png, .svg or .pdf or a size below 1 x 1; DeleteDC of it succeeds, writing nothing)
+//   CreatePixelDC {width, height} / - / dc  (nullptr without pixels or below 1 x 1; draws
+//     into no pixel)
 namespace platform::record {
 
 struct Call {
@@ -140,20 +142,18 @@ constexpr int FrameSide = 8;
 constexpr int FrameTop = 50;
 constexpr int FrameBottom = 8;
 
-// The most recent window made by CreateWindow, or nullptr.
-HWND LastCreatedWindow();
 bool IsWindowAlive(HWND window);   // created and not yet destroyed
-bool IsWindowVisible(HWND window);
 
-// Sets the outer rectangle without any message (where the window manager put it).
+// Sets the outer rectangle without any message (where the window manager put it), as if
+// the window had been there all along: a later size change is told from this size.
 void SetWindowRect(HWND window, RECT outer);
 // As the user dragging the frame: sets the outer size keeping the top-left corner, then
-// delivers WM_SIZE (SIZE_RESTORED, client size); a minimized window is restored by it.
+// delivers WM_SIZE (SIZE_RESTORED, client size) when that changed; a minimized window is
+// restored by it.
 void ResizeByUser(HWND window, int width, int height);
-// WM_SIZE with SIZE_MINIMIZED and a 0 x 0 client; Restore gives SIZE_RESTORED back with
-// the client size. While minimized, MoveWindow changes the rectangle without WM_SIZE.
+// WM_SIZE with SIZE_MINIMIZED and a 0 x 0 client. While minimized, MoveWindow changes the
+// rectangle without WM_SIZE.
 void Minimize(HWND window);
-void Restore(HWND window);
 // As the system menu's Close: delivers WM_CLOSE to the handler.
 void CloseByUser(HWND window);
 // As choosing a menu item: delivers WM_COMMAND with the command number.
@@ -171,16 +171,17 @@ bool PaintPending(HWND window);
 // (a pen left selected there is a fault). Gives the id of the DC used.
 int64_t PaintNow(HWND window);
 
-// MoveWindow and ShowWindow: MoveWindow delivers WM_SIZE (SIZE_RESTORED, client size) to
-// the handler before it returns, and only when the size changed; the first ShowWindow of
-// a window delivers WM_SIZE once, as a window system does when a window first appears.
+// MoveWindow and ShowWindow: each delivers WM_SIZE (SIZE_RESTORED, client size) to the
+// handler before it returns when the kind or the client size differs from the last one
+// reported, so the first ShowWindow of a window reports its size unless a MoveWindow
+// before it already did.
 // DestroyWindow delivers WM_DESTROY; DefWindowProc(WM_CLOSE) destroys the window.
 // SendMessage delivers at once.
 
 // --- Menus ------------------------------------------------------------------------------
 
 // The check state of an item of the window's menu (or of a menu), by command number;
-// false when there is no such item. Menus start as their registered template says.
+// false when there is no such item. Every item starts unchecked.
 bool MenuItemChecked(HWND window, UINT id);
 bool MenuItemChecked(HMENU menu, UINT id);
 
@@ -219,7 +220,8 @@ void ScriptDialog(std::function<void(HWND dialog)> actions, int button);
 std::string ControlText(HWND dialog, int id);
 // The typing limit EM_LIMITTEXT set; 0 when none was set.
 int TextLimit(HWND dialog, int id);
-// Replaces the text of an edit as typing would: cut to the typing limit.
+// Replaces the text of an edit as typing would: the characters that would pass the typing
+// limit (counted in bytes) are refused.
 void TypeText(HWND dialog, int id, std::string_view text);
 std::vector<std::string> ComboItems(HWND dialog, int id);
 // The selected item's index, or CB_ERR when none.
@@ -238,7 +240,8 @@ bool DialogEnded(HWND dialog);
 void SetProfileString(std::string section, std::string key, std::string value);
 // The next CreateDC's outcome. Unscripted, CreateDC succeeds for a non-empty device name.
 void ScriptCreateDC(bool succeeds);
-// The next Escape of that kind gives `result`; unscripted escapes give 1.
+// The next Escape of that kind gives `result`; unscripted escapes give 1. An escape to a
+// device context that is not a printer's is a fault and gives -1.
 void ScriptEscape(int escape, int result);
 // Whether the device context came from CreateDC.
 bool IsPrinterDC(HDC dc);

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -48,14 +49,15 @@ class ExportTest : public ::testing::Test {
 protected:
     // Runs `program` with `args` and no display at all: neither X, nor Wayland, nor a Qt
     // platform chosen in the environment.
-    Outcome Start(const std::string& program, const std::vector<std::string>& args)
+    // `environment` is more for env(1): "-u NAME" first, then "NAME=value".
+    Outcome Start(const std::string& program, const std::vector<std::string>& args, const std::string& environment = "")
     {
         std::string out = Path("stdout.txt"), err = Path("stderr.txt");
         // Under the leak checker, its summary of suppressed system-library leaks would
         // otherwise land on standard error.
         const char* lsan = std::getenv("LSAN_OPTIONS");
         std::string leakOptions = std::string(lsan != nullptr ? lsan : "") + ":print_suppressions=0";
-        std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM LSAN_OPTIONS=" + Quoted(leakOptions) + " "
+        std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " + environment + " LSAN_OPTIONS=" + Quoted(leakOptions) + " "
             + Quoted(program);
         for (const std::string& arg : args)
             command += " " + Quoted(arg);
@@ -68,7 +70,10 @@ protected:
         return run;
     }
 
-    Outcome Plotrax(const std::vector<std::string>& args) { return Start(PLOTRAX_EXE, args); }
+    Outcome Plotrax(const std::vector<std::string>& args, const std::string& environment = "")
+    {
+        return Start(PLOTRAX_EXE, args, environment);
+    }
 
     // The labels the recording backend records for the same files in a 350 x 300 area.
     std::vector<std::string> RecordedLabels(const std::vector<std::string>& files)
@@ -293,6 +298,24 @@ TEST_F(ExportTest, ReportsAPictureThatCannotBeWritten)
     Outcome run = Plotrax({ "--export", png, Fixture("small.txt") });
     EXPECT_EQ(run.ExitCode, 1);
     EXPECT_NE(run.Err.find("could not write " + png), std::string::npos) << run.Err;
+}
+
+// Without XDG_RUNTIME_DIR the export makes a runtime folder of its own in TMPDIR: it is
+// gone again after a picture is written and after a failed load alike.
+TEST_F(ExportTest, LeavesNothingInTheTemporaryFolder)
+{
+    const std::string temporary = Path("tmp");
+    ASSERT_TRUE(std::filesystem::create_directory(temporary));
+    const std::string environment = "-u XDG_RUNTIME_DIR TMPDIR=" + Quoted(temporary);
+
+    Outcome drawn = Plotrax({ "--export", Path("out.png"), Fixture("small.txt") }, environment);
+    EXPECT_EQ(drawn.ExitCode, 0) << drawn.Err;
+    EXPECT_EQ(drawn.Err, "") << "the toolkit had no runtime folder";
+    EXPECT_TRUE(std::filesystem::is_empty(temporary));
+
+    Outcome failed = Plotrax({ "--export", Path("none.png"), Path("missing.txt") }, environment);
+    EXPECT_EQ(failed.ExitCode, 1);
+    EXPECT_TRUE(std::filesystem::is_empty(temporary));
 }
 
 TEST_F(ExportTest, HelpTellsHowToExport)

@@ -1,5 +1,7 @@
 // Pixels drawn by the Qt device context into an image: the rules the graph relies on.
 #include "platform/Gdi.hpp"
+#include "platform/Headless.hpp"
+#include "platform/Printer.hpp"
 #include "platform/Window.hpp"
 #include "platform/qt/QtDeviceContext.hpp"
 
@@ -10,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -274,6 +277,29 @@ TEST(QtDeviceContextDrawing, DrawingOnAContextThatHasNotBegunFails)
     EXPECT_FALSE(LineTo(&dc, 5, 5));
     EXPECT_FALSE(TextOut(&dc, 0, 0, "x", 1));
     EXPECT_FALSE(Rectangle(nullptr, 0, 0, 5, 5));
+}
+
+// The pixels are the caller's own memory, drawn in place and left alone outside the
+// drawing: a copy would leave them as they were.
+TEST(QtPixelDC, DrawsIntoTheCallersPixels)
+{
+    StartQt();
+    std::vector<std::uint32_t> pixels(8 * 6, Grey);
+    HDC dc = CreatePixelDC(pixels.data(), 8, 6);
+    ASSERT_NE(dc, nullptr);
+    ASSERT_TRUE(Rectangle(dc, 1, 1, 5, 4));
+    ASSERT_TRUE(DeleteDC(dc));
+    auto at = [&](int x, int y) { return pixels[std::size_t(y) * 8 + x] | 0xFF000000; };
+    EXPECT_EQ(at(1, 1), Black);
+    EXPECT_EQ(at(4, 3), Black);
+    EXPECT_EQ(at(2, 2), White);
+    EXPECT_EQ(at(0, 0), Grey);
+    EXPECT_EQ(at(5, 1), Grey);
+    EXPECT_EQ(at(7, 5), Grey);
+
+    EXPECT_EQ(CreatePixelDC(nullptr, 8, 6), nullptr);
+    EXPECT_EQ(CreatePixelDC(pixels.data(), 0, 6), nullptr);
+    EXPECT_EQ(CreatePixelDC(pixels.data(), 8, 0), nullptr);
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ const ResourceTable& TestResources()
     static const ResourceTable table{
         .Menus = {{100,
                    {{"&File", 0, MF_POPUP, {{"&Open", 101, 0, {}}, {"", 0, MF_SEPARATOR, {}}}},
-                    {"&Options", 0, MF_POPUP, {{"&Resize", 201, MF_CHECKED, {}}, {"&Ratio", 202, 0, {}}}}}}},
+                    {"&Options", 0, MF_POPUP, {{"&Resize", 201, 0, {}}, {"&Ratio", 202, 0, {}}}}}}},
         .Accelerators = {{"Keys", {{VK_F6, false, 101}, {'X', true, 202}}}},
         .Dialogs = {{300,
                      "",
@@ -169,7 +169,7 @@ TEST_F(RecordBackend, MoveWindowReportsOneSizeOnlyWhenTheSizeChanges)
     HWND window = MakeWindow(handler);
     ShowWindow(window, SW_SHOWNORMAL);
     ShowWindow(window, SW_SHOWNORMAL);
-    ASSERT_EQ(SizeMessages().size(), 1u) << "only the first show reports a size";
+    ASSERT_EQ(SizeMessages().size(), 1u) << "showing again at the same size reports nothing";
     rec::ClearCalls();
 
     // The handler checks that the new size is in place when WM_SIZE arrives.
@@ -263,7 +263,9 @@ TEST_F(RecordBackend, MenusStringsAndCursors)
     TestWindow handler;
     HWND window = MakeWindow(handler);
     HMENU menu = GetMenu(window);
-    EXPECT_EQ(GetMenuState(menu, 201, MF_BYCOMMAND), MF_CHECKED);
+    EXPECT_EQ(GetMenuState(menu, 201, MF_BYCOMMAND), MF_UNCHECKED);
+    EXPECT_EQ(CheckMenuItem(menu, 201, MF_BYCOMMAND | MF_CHECKED), MF_UNCHECKED);
+    EXPECT_TRUE(rec::MenuItemChecked(window, 201));
     EXPECT_EQ(CheckMenuItem(menu, 201, MF_BYCOMMAND | MF_UNCHECKED), MF_CHECKED);
     EXPECT_FALSE(rec::MenuItemChecked(window, 201));
     EXPECT_EQ(CheckMenuItem(menu, 202, MF_BYCOMMAND | MF_CHECKED), MF_UNCHECKED);
@@ -382,7 +384,7 @@ TEST_F(RecordBackend, SortedComboKeepsItsSelectionOnTheSameItem)
             EXPECT_EQ(send(CB_SELECTSTRING, WPARAM(-1), "GREEN"), CB_ERR);
             EXPECT_EQ(rec::ComboSelection(d, ComboId), 1) << "a failed search keeps the selection";
             EXPECT_EQ(send(CB_GETLBTEXTLEN, 3, nullptr), CB_ERR);
-            EXPECT_EQ(send(CB_GETCOUNT, 0, nullptr), 3);
+            EXPECT_EQ(rec::ComboItems(d, ComboId), (std::vector<std::string>{"blue", "RED", "Red"}));
         },
         IDCANCEL);
     DialogBox(nullptr, 300, plain);

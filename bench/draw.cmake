@@ -1,7 +1,0 @@
-# benchmarks: draw (the graph of a million points through the Qt backend, and --export)
-add_executable(DrawBench DrawBench.cpp)
-target_link_libraries(DrawBench PRIVATE plot resources platform_qt benchmark::benchmark Qt6::Gui)
-if(TARGET plotrax)
-  add_dependencies(DrawBench plotrax)
-  target_compile_definitions(DrawBench PRIVATE PLOTRAX_EXE="$<TARGET_FILE:plotrax>")
-endif()

@@ -1,0 +1,80 @@
+// The string table, message boxes and cursors on Qt Widgets.
+
+#include "platform/qt/QtMainWindow.hpp"
+
+#include <QApplication>
+#include <QCursor>
+#include <QMessageBox>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+namespace platform {
+
+struct Cursor {
+    int Id = 0;
+    Qt::CursorShape Shape = Qt::ArrowCursor;
+};
+
+int LoadString(UINT id, char* buffer, int size)
+{
+    if (buffer == nullptr || size <= 0)
+        return 0;
+    const StringEntry* entry = FindString(id);
+    const std::string_view text = entry != nullptr ? entry->Text : std::string_view();
+    const std::size_t count = std::min(text.size(), std::size_t(size - 1));
+    if (count > 0)
+        std::memcpy(buffer, text.data(), count);
+    buffer[count] = '\0';
+    return int(count);
+}
+
+int MessageBox(HWND owner, const char* text, const char* caption, UINT flags)
+{
+    const char* shownText = text != nullptr ? text : "";
+    const char* shownCaption = caption != nullptr ? caption : "";
+    if (Headless || qApp == nullptr) {
+        std::fprintf(stderr, "%s: %s\n", shownCaption, shownText);
+        std::fflush(stderr);
+        return IDOK;
+    }
+    QWidget* ownerWindow = OwnerWidget(owner);
+    const QMessageBox::Icon icon = (flags & 0xF0) == MB_ICONEXCLAMATION ? QMessageBox::Warning : QMessageBox::NoIcon;
+    {
+        QMessageBox box(icon, QString::fromUtf8(shownCaption), QString::fromUtf8(shownText), QMessageBox::Ok, ownerWindow);
+        box.setTextFormat(Qt::PlainText);
+        box.setWindowModality(Qt::ApplicationModal);
+        box.exec();
+    }
+    Activate(ownerWindow);
+    return IDOK;
+}
+
+HCURSOR LoadCursor(int id)
+{
+    static Cursor arrow { IDC_ARROW, Qt::ArrowCursor };
+    static Cursor wait { IDC_WAIT, Qt::WaitCursor };
+    if (id == IDC_ARROW)
+        return &arrow;
+    if (id == IDC_WAIT)
+        return &wait;
+    return nullptr;
+}
+
+HCURSOR SetCursor(HCURSOR cursor)
+{
+    static HCURSOR current = LoadCursor(IDC_ARROW);
+    const HCURSOR previous = current;
+    current = cursor;
+    if (qApp == nullptr)
+        return previous;
+    while (QApplication::overrideCursor() != nullptr)
+        QApplication::restoreOverrideCursor();
+    if (cursor != nullptr && cursor->Shape != Qt::ArrowCursor)
+        QApplication::setOverrideCursor(QCursor(cursor->Shape));
+    return previous;
+}
+
+}  // namespace platform

@@ -1,0 +1,131 @@
+#pragma once
+
+// What the Qt backend's window, menu, message box and file-dialog code share: the main
+// window, the menu bar it carries, and the helpers that find a live window and give an
+// owner the keyboard back. Private to platform/qt/.
+//
+// The main window is a QMainWindow whose central widget is the client area: the region
+// below the menu bar, painted by the handler on every paint event. Sizes given to and
+// read from the logic are the outer ones (frame included); size changes reach the
+// handler as WM_SIZE before the call that made them returns, as they do when the window
+// system resizes a shown window.
+
+#include "platform/Resources.hpp"
+#include "platform/Window.hpp"
+#include "platform/qt/QtWindow.hpp"
+
+#include <QAction>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QPointer>
+#include <QRect>
+#include <QShortcut>
+#include <QSize>
+#include <QString>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+class QMimeData;
+
+namespace platform {
+
+class ClientArea;
+class MainWindow;
+
+// A menu bar built from a menu template, with the check marks the program set.
+struct Menu {
+    struct Item {
+        UINT Id = 0;
+        QPointer<QAction> Action;
+        bool Checked = false;
+    };
+
+    QPointer<QMenuBar> Bar;
+    std::vector<Item> Items;  // command items of the bar and its popups, in template order
+    MainWindow* Owner = nullptr;
+
+    Item* Find(UINT id)
+    {
+        for (Item& item : Items)
+            if (item.Id == id)
+                return &item;
+        return nullptr;
+    }
+};
+
+struct AcceleratorTable {
+    const AcceleratorTemplate* Template = nullptr;
+};
+
+class MainWindow final : public QMainWindow, public Window {
+public:
+    MainWindow(const WindowCreation& creation, WindowHandler& handler);
+    ~MainWindow() override;
+
+    QWidget* Widget() override { return this; }
+    QWidget* ClientWidget();
+    Menu* AttachedMenuOf() { return AttachedMenu; }
+    bool Destroyed() const { return Destroying; }
+
+    LRESULT Deliver(UINT message, WPARAM wParam, LPARAM lParam);
+
+    // The client size as the layout gives it now, also before the window first shows.
+    QSize ClientSize();
+
+    // Sets the outer rectangle: the frame the window manager adds is taken off the size.
+    void SetOuter(int x, int y, int width, int height);
+
+    void Show(int show);
+
+    // Takes a frame that has appeared since the window showed off its size.
+    void KeepOuter();
+
+    void Destroy();
+
+    void InstallShortcuts(const AcceleratorTable& table);
+    void RemoveShortcuts();
+
+protected:
+    bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    static std::vector<std::string> LocalPaths(const QMimeData* data);
+
+    // WM_SIZE once for every change of the size or of minimized / maximized.
+    void ReportSize();
+
+    WindowHandler& Handler;
+    ClientArea* Client;
+    Menu* AttachedMenu;
+    QRect Outer;              // the outer rectangle last asked for
+    bool PendingOuter = false;  // shown, and no window frame seen yet
+    bool Destroying = false;
+    bool Reported = false;
+    WPARAM ReportedKind = SIZE_RESTORED;
+    QSize ReportedSize;
+    std::vector<QPointer<QShortcut>> Shortcuts;
+};
+
+// Set by SetHeadless: message boxes go to standard error instead of the screen.
+extern bool Headless;
+
+inline QString FromText(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
+
+// The main window `window` points to while it lives and is not being destroyed, else null.
+MainWindow* Live(HWND window);
+
+// Raises a shown `window` and makes it the active one, so its keys work again.
+void Activate(QWidget* window);
+
+// The top-level widget of `owner`, or null without one.
+QWidget* OwnerWidget(HWND owner);
+
+}  // namespace platform

@@ -1,0 +1,516 @@
+// The application object, the main window and the message loop on Qt Widgets.
+//
+// The keys come from the accelerator table and only work in the window that is active,
+// so a modal box or dialog silences them.
+
+#include "platform/qt/QtDeviceContext.hpp"
+#include "platform/qt/QtMainWindow.hpp"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QIcon>
+#include <QKeySequence>
+#include <QLayout>
+#include <QMimeData>
+#include <QPixmap>
+#include <QResizeEvent>
+#include <QUrl>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include <xcb/xcb.h>
+
+namespace platform {
+
+bool Headless = false;
+
+namespace {
+
+// The running message loop, and a quit asked for while none ran.
+QEventLoop* Loop = nullptr;
+bool QuitPending = false;
+int QuitCode = 0;
+
+std::unordered_set<MainWindow*>& LiveWindows()
+{
+    static std::unordered_set<MainWindow*> windows;
+    return windows;
+}
+
+// The picture of an icon resource: the file beside the program or where it is
+// installed, else the copy built into the program.
+QIcon LoadIcon(int id)
+{
+    const IconResource* icon = FindIcon(id);
+    if (icon == nullptr)
+        return {};
+    if (!icon->FileName.empty()) {
+        const QString name = FromText(icon->FileName);
+        const QString programDir = QCoreApplication::applicationDirPath();
+        QStringList places { programDir + '/' + name, programDir + "/../share/icons/hicolor/32x32/apps/" + name };
+#ifdef PLOTRAX_ICON_DIR
+        places << QStringLiteral(PLOTRAX_ICON_DIR) + '/' + name;
+#endif
+        for (const QString& place : places) {
+            QPixmap picture;
+            if (QFileInfo(place).isFile() && picture.load(place))
+                return QIcon(picture);
+        }
+    }
+    QPixmap picture;
+    if (!icon->PngBytes.empty()
+        && picture.loadFromData(reinterpret_cast<const uchar*>(icon->PngBytes.data()), uint(icon->PngBytes.size()), "PNG"))
+        return QIcon(picture);
+    return {};
+}
+
+QKeySequence KeyOf(const AcceleratorEntry& entry)
+{
+    int key = 0;
+    const int vk = entry.VirtualKey;
+    if (vk >= 0x70 && vk <= 0x87)  // F1..F24
+        key = Qt::Key_F1 + (vk - 0x70);
+    else if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9'))
+        key = vk;  // Qt's letter and digit keys are their upper-case characters
+    else
+        return {};
+    return QKeySequence(QKeyCombination(entry.Alt ? Qt::AltModifier : Qt::NoModifier, Qt::Key(key)));
+}
+
+// Makes `window` the active one at once, not when the window system next answers, so
+// that the keys of its accelerator table work from the next event on.
+void TakeActivation(QWidget* window)
+{
+    window->activateWindow();
+    if (QApplication::activeWindow() != window && QApplication::activeModalWidget() == nullptr)
+        QApplication::setActiveWindow(window);
+}
+
+// The second line of every message about a missing display.
+constexpr const char* WhereToStart = "Start it on a desktop, under xvfb-run, or draw the graph into a picture with "
+                                     "'plotrax --export OUT FILE...'.\n";
+
+// The X display Qt is about to open, or null when it will use another platform: DISPLAY
+// when the platform is xcb, chosen in QT_QPA_PLATFORM or by default with no Wayland
+// display named.
+const char* X11DisplayToOpen()
+{
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr)
+        return nullptr;
+    const char* chosen = std::getenv("QT_QPA_PLATFORM");
+    if (chosen == nullptr)
+        return std::getenv("WAYLAND_DISPLAY") == nullptr ? display : nullptr;
+    const std::string_view platformName(chosen);
+    return platformName == "xcb" || platformName.starts_with("xcb:") ? display : nullptr;
+}
+
+// Opens the display in DISPLAY as Qt's X11 platform would, and closes it again.
+bool CanOpenX11Display()
+{
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    const bool opened = xcb_connection_has_error(connection) == 0;
+    xcb_disconnect(connection);
+    return opened;
+}
+
+}  // namespace
+
+void Activate(QWidget* window)
+{
+    if (window != nullptr && window->isVisible()) {
+        window->raise();
+        TakeActivation(window);
+    }
+}
+
+QWidget* OwnerWidget(HWND owner)
+{
+    QWidget* widget = owner != nullptr ? owner->Widget() : nullptr;
+    return widget != nullptr ? widget->window() : nullptr;
+}
+
+// The client area: everything below the menu bar.
+class ClientArea final : public QWidget {
+public:
+    ClientArea(MainWindow& owner, WindowHandler& handler)
+        : Owner(owner)
+        , Handler(handler)
+    {
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    MainWindow& Owner;
+    WindowHandler& Handler;
+};
+
+MainWindow::MainWindow(const WindowCreation& creation, WindowHandler& handler)
+    : QMainWindow(nullptr, WindowFlagsFor(Qt::Window, creation.Style))
+    , Handler(handler)
+    , Client(new ClientArea(*this, handler))
+    , AttachedMenu(creation.Menu)
+{
+    setWindowTitle(FromText(creation.Title));
+    setCentralWidget(Client);
+    if (AttachedMenu != nullptr && AttachedMenu->Bar != nullptr) {
+        setMenuBar(AttachedMenu->Bar);
+        AttachedMenu->Owner = this;
+    }
+    const QIcon icon = LoadIcon(creation.IconId);
+    if (!icon.isNull())
+        setWindowIcon(icon);
+    setAcceptDrops(true);
+    move(creation.X, creation.Y);
+    resize(std::max(creation.Width, 1), std::max(creation.Height, 1));
+    LiveWindows().insert(this);
+}
+
+MainWindow::~MainWindow()
+{
+    LiveWindows().erase(this);
+    if (AttachedMenu != nullptr)
+        AttachedMenu->Owner = nullptr;
+    RemoveShortcuts();
+}
+
+QWidget* MainWindow::ClientWidget() { return Client; }
+
+LRESULT MainWindow::Deliver(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (Destroying && message != WM_DESTROY)
+        return 0;
+    return Handler.HandleMessage(this, message, wParam, lParam);
+}
+
+QSize MainWindow::ClientSize()
+{
+    if (!isVisible() && layout() != nullptr)
+        layout()->activate();
+    return Client->size();
+}
+
+void MainWindow::SetOuter(int x, int y, int width, int height)
+{
+    Outer = QRect(x, y, width, height);
+    const QSize frame = frameGeometry().size() - size();
+    move(x, y);
+    resize(std::max(width - frame.width(), 1), std::max(height - frame.height(), 1));
+    if (!isVisible())
+        ReportSize();  // a hidden window gets no resize event until it shows
+}
+
+void MainWindow::Show(int show)
+{
+    (void)show;  // the program shows its window normally, and only so
+    Outer = frameGeometry();
+    this->show();
+    // A window manager may put a frame round it, now or once it has taken the window
+    // over: the outer rectangle stays the one asked for.
+    PendingOuter = true;
+    KeepOuter();
+    Activate(this);
+}
+
+void MainWindow::KeepOuter()
+{
+    if (!PendingOuter || frameGeometry().size() == size())
+        return;
+    PendingOuter = false;
+    if (frameGeometry() != Outer)
+        SetOuter(Outer.x(), Outer.y(), Outer.width(), Outer.height());
+}
+
+void MainWindow::Destroy()
+{
+    Destroying = true;
+    Deliver(WM_DESTROY, 0, 0);
+    RemoveShortcuts();
+    hide();
+    deleteLater();
+}
+
+void MainWindow::InstallShortcuts(const AcceleratorTable& table)
+{
+    RemoveShortcuts();
+    if (table.Template == nullptr)
+        return;
+    for (const AcceleratorEntry& entry : table.Template->Entries) {
+        const QKeySequence key = KeyOf(entry);
+        if (key.isEmpty())
+            continue;
+        auto* shortcut = new QShortcut(key, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        const UINT command = entry.Command;
+        QObject::connect(shortcut, &QShortcut::activated, this, [this, command] { Deliver(WM_COMMAND, command, 0); });
+        Shortcuts.emplace_back(shortcut);
+    }
+}
+
+void MainWindow::RemoveShortcuts()
+{
+    for (const QPointer<QShortcut>& shortcut : Shortcuts)
+        delete shortcut.data();
+    Shortcuts.clear();
+}
+
+bool MainWindow::event(QEvent* event)
+{
+    const bool handled = QMainWindow::event(event);
+    // A modal box or dialog of this window has gone: nothing else gives the keyboard
+    // back before the next key arrives, so take it now.
+    if (event->type() == QEvent::WindowUnblocked && isVisible() && !Destroying)
+        TakeActivation(this);
+    if (event->type() == QEvent::Move || event->type() == QEvent::Resize)
+        KeepOuter();
+    return handled;
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    ReportSize();
+}
+
+void MainWindow::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange)
+        ReportSize();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    // The system menu's Close asks the program, which destroys the window if it agrees.
+    event->ignore();
+    if (!Destroying)
+        Deliver(WM_CLOSE, 0, 0);
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!LocalPaths(event->mimeData()).empty())
+        event->acceptProposedAction();
+}
+
+void MainWindow::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (!LocalPaths(event->mimeData()).empty())
+        event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event)
+{
+    std::vector<std::string> paths = LocalPaths(event->mimeData());
+    if (paths.empty())
+        return;
+    event->acceptProposedAction();
+    Deliver(WM_DROPFILES, 0, reinterpret_cast<LPARAM>(&paths));
+}
+
+std::vector<std::string> MainWindow::LocalPaths(const QMimeData* data)
+{
+    std::vector<std::string> paths;
+    if (data == nullptr || !data->hasUrls())
+        return paths;
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile())
+            paths.push_back(QFile::encodeName(url.toLocalFile()).toStdString());
+    return paths;
+}
+
+void MainWindow::ReportSize()
+{
+    const WPARAM kind = isMinimized() ? SIZE_MINIMIZED : isMaximized() ? SIZE_MAXIMIZED : SIZE_RESTORED;
+    const QSize client = ClientSize();
+    if (Reported && kind == ReportedKind && client == ReportedSize)
+        return;
+    Reported = true;
+    ReportedKind = kind;
+    ReportedSize = client;
+    Deliver(WM_SIZE, kind, MAKELPARAM(uint16_t(client.width()), uint16_t(client.height())));
+}
+
+void ClientArea::paintEvent(QPaintEvent*)
+{
+    if (Owner.Destroyed())
+        return;
+    DeviceContext dc;
+    if (!dc.Begin(this))
+        return;
+    dc.Painter.fillRect(rect(), palette().color(QPalette::Window));
+    Handler.Paint(&dc);
+    dc.End();
+}
+
+MainWindow* Live(HWND window)
+{
+    auto* main = dynamic_cast<MainWindow*>(window);
+    return main != nullptr && LiveWindows().contains(main) && !main->Destroyed() ? main : nullptr;
+}
+
+void StartPlatform(int& argc, char** argv)
+{
+    if (QCoreApplication::instance() != nullptr)
+        return;
+    const bool displayNamed = std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr
+                              || std::getenv("QT_QPA_PLATFORM") != nullptr;
+    if (!displayNamed) {
+        // A picture can be drawn without any display; a window cannot be shown on one
+        // that nobody sees, so the window mode ends here rather than run unseen forever.
+        if (!Headless) {
+            std::fprintf(stderr,
+                         "Plotrax needs a display: none is named in DISPLAY, WAYLAND_DISPLAY or "
+                         "QT_QPA_PLATFORM.\n%s",
+                         WhereToStart);
+            std::exit(1);
+        }
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    } else if (const char* display = X11DisplayToOpen(); display != nullptr && !CanOpenX11Display()) {
+        // Qt's X11 platform would end the program with an abort; a picture needs no display.
+        if (!Headless) {
+            std::fprintf(stderr, "Plotrax needs a display: it cannot open the display %s named in DISPLAY.\n%s",
+                         display, WhereToStart);
+            std::exit(1);
+        }
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    // Qt takes the options it knows (-reverse, -style, -geometry...) out of the arguments it
+    // is given; it gets only the program's name, so every argument stays the program's.
+    static std::string programName;
+    programName = argc > 0 && argv != nullptr && argv[0] != nullptr ? argv[0] : "plotrax";
+    static int qtArgc = 1;
+    static char* qtArgv[] = { programName.data(), nullptr };
+    new QApplication(qtArgc, qtArgv);  // lives as long as the program
+}
+
+void SetHeadless(bool headless) { Headless = headless; }
+
+HWND CreateWindow(const WindowCreation& creation, WindowHandler& handler)
+{
+    if (qApp == nullptr)
+        return nullptr;
+    return new MainWindow(creation, handler);
+}
+
+void ShowWindow(HWND window, int show)
+{
+    if (MainWindow* main = Live(window))
+        main->Show(show);
+}
+
+bool DestroyWindow(HWND window)
+{
+    MainWindow* main = Live(window);
+    if (main == nullptr)
+        return false;
+    main->Destroy();
+    return true;
+}
+
+LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    (void)wParam;
+    (void)lParam;
+    if (message == WM_CLOSE)
+        DestroyWindow(window);
+    return 0;
+}
+
+LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    MainWindow* main = Live(window);
+    return main != nullptr ? main->Deliver(message, wParam, lParam) : 0;
+}
+
+void PostQuitMessage(int exitCode)
+{
+    QuitPending = true;
+    QuitCode = exitCode;
+    if (Loop != nullptr)
+        Loop->exit(exitCode);
+}
+
+int RunMessageLoop(HWND mainWindow, HACCEL accelerators)
+{
+    if (qApp == nullptr)
+        return -1;
+    QPointer<MainWindow> main = Live(mainWindow);
+    // A main window already destroyed ends the program at once. A quit asked for while no
+    // loop ran came from a window destroyed before this one's loop: it does not end it.
+    if (mainWindow != nullptr && main == nullptr) {
+        QuitPending = false;
+        return QuitCode;
+    }
+    QuitPending = false;
+    QuitCode = 0;
+    if (main != nullptr && accelerators != nullptr)
+        main->InstallShortcuts(*accelerators);
+    QEventLoop loop;
+    QEventLoop* outer = std::exchange(Loop, &loop);
+    loop.exec();
+    Loop = outer;
+    if (main != nullptr)
+        main->RemoveShortcuts();
+    QuitPending = false;
+    return QuitCode;
+}
+
+void GetClientRect(HWND window, RECT& rect)
+{
+    rect = RECT {};
+    if (MainWindow* main = Live(window)) {
+        const QSize client = main->ClientSize();
+        rect.right = client.width();
+        rect.bottom = client.height();
+    }
+}
+
+void GetWindowRect(HWND window, RECT& rect)
+{
+    rect = RECT {};
+    QWidget* widget = window != nullptr ? window->Widget() : nullptr;
+    if (widget == nullptr)
+        return;
+    const QRect outer = widget->window()->frameGeometry();
+    rect = RECT { outer.left(), outer.top(), outer.left() + outer.width(), outer.top() + outer.height() };
+}
+
+bool MoveWindow(HWND window, int x, int y, int width, int height, bool repaint)
+{
+    MainWindow* main = Live(window);
+    if (main == nullptr)
+        return false;
+    main->SetOuter(x, y, width, height);
+    if (repaint)
+        main->ClientWidget()->update();
+    return true;
+}
+
+void InvalidateRect(HWND window, const RECT* rect, bool erase)
+{
+    (void)erase;  // every paint erases the whole background first
+    MainWindow* main = Live(window);
+    if (main == nullptr)
+        return;
+    if (rect == nullptr)
+        main->ClientWidget()->update();
+    else
+        main->ClientWidget()->update(QRect(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top));
+}
+
+}  // namespace platform
