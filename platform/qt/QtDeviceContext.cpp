@@ -69,7 +69,8 @@ bool DeviceContext::Begin(QPaintDevice* device)
     if (UseDirectRaster && device->devType() == QInternal::Image) {
         image = static_cast<QImage*>(device);
         const QImage::Format format = image->format();
-        if (format == QImage::Format_RGB32 || format == QImage::Format_ARGB32_Premultiplied)
+        if ((format == QImage::Format_RGB32 || format == QImage::Format_ARGB32_Premultiplied)
+            && image->devicePixelRatio() == 1.0)
             image->bits();  // its own copy of the pixels now, before the painter takes them
         else
             image = nullptr;

@@ -347,12 +347,32 @@ TEST_F(QtWindow, SystemCloseAsksTheHandlerAndDestroyDeliversWmDestroy)
 TEST_F(QtWindow, PaintErasesToTheWindowColourAndDrawsTheHandlersPicture)
 {
     QWidget* client = Widget()->centralWidget();
+    InvalidateRect(Window, nullptr, true);
     const int before = Handler.Paints;
     const QImage picture = client->grab().toImage();
-    EXPECT_GT(Handler.Paints, before);
+    EXPECT_EQ(Handler.Paints, before + 1);
     EXPECT_EQ(picture.pixel(10, 10) | 0xFF000000, qRgb(0, 0, 255));
     EXPECT_EQ(picture.pixel(20, 20) | 0xFF000000, qRgb(255, 255, 255));
     EXPECT_EQ(QColor(picture.pixel(40, 40)), client->palette().color(QPalette::Window));
+}
+
+TEST_F(QtWindow, PaintsShowTheLastPictureUntilItIsInvalidatedOrResized)
+{
+    QWidget* client = Widget()->centralWidget();
+    client->grab();
+    const int drawn = Handler.Paints;
+    // An expose shows the picture again without asking the handler.
+    const QImage again = client->grab().toImage();
+    EXPECT_EQ(Handler.Paints, drawn);
+    EXPECT_EQ(again.pixel(10, 10) | 0xFF000000, qRgb(0, 0, 255));
+    InvalidateRect(Window, nullptr, true);
+    client->grab();
+    EXPECT_EQ(Handler.Paints, drawn + 1);
+    RECT outer;
+    GetWindowRect(Window, outer);
+    MoveWindow(Window, outer.left, outer.top, outer.right - outer.left + 40, outer.bottom - outer.top, true);
+    client->grab();
+    EXPECT_EQ(Handler.Paints, drawn + 2);
 }
 
 TEST_F(QtWindow, DroppedFilesArriveAsLocalPathsInOrder)
