@@ -6,6 +6,7 @@
 #include "platform/Headless.hpp"
 #include "platform/Printer.hpp"
 #include "platform/Resources.hpp"
+#include "plot/ColorTable.hpp"
 #include "plot/DrawGraph.hpp"
 #include "resources/PlotraxResources.hpp"
 
@@ -21,8 +22,8 @@ constexpr int ExitFailed = 1;
 constexpr int ExitBadArguments = 2;
 
 constexpr std::string_view HelpText =
-    "Usage: plotrax [FILE...]\n"
-    "       plotrax --export OUT [--size WxH] [FILE...]\n"
+    "Usage: plotrax [--style STYLE] [--color NAME] [FILE...]\n"
+    "       plotrax --export OUT [--size WxH] [--style STYLE] [--color NAME] [FILE...]\n"
     "       plotrax --help\n"
     "\n"
     "Without options Plotrax opens its window and loads the data files named, in order.\n"
@@ -37,6 +38,12 @@ constexpr std::string_view HelpText =
     "                In an SVG the labels are text and the lines are vector shapes.\n"
     "  --size WxH    The drawing area of the picture in device units (pixels for PNG,\n"
     "                points for PDF), each 1 to 32767. Default: 800x600.\n"
+    "  --style STYLE How the data files named are drawn, in the window and in a picture:\n"
+    "                LINE (the line through the points), POINTS (a marker on every\n"
+    "                point) or BOTH. Default: BOTH, as File Open gives.\n"
+    "  --color NAME  Their colour: RED, MAGENTA, \"LT. BLUE\", BROWN, YELLOW, GREEN,\n"
+    "                AQUAMARINE, CYAN, PURPLE or BLUE. Default: RED, as File Open gives.\n"
+    "                Attributes in the Edit menu changes either afterwards.\n"
     "  --help        Show this text and exit.\n"
     "\n"
     "Data files are plain text: numbers separated by blanks, tabs or line ends, paired\n"
@@ -69,6 +76,15 @@ bool ParseSize(std::string_view text, int& width, int& height)
     return side(text.substr(0, cross), width) && side(text.substr(cross + 1), height);
 }
 
+// Whether `name` is the text of one of the string table's entries first..first+count-1.
+bool NameOfTable(std::string_view name, platform::UINT first, platform::UINT count)
+{
+    for (const platform::StringEntry& entry : resources::PlotraxResources().Strings)
+        if (entry.Id >= first && entry.Id < first + count && entry.Text == name)
+            return true;
+    return false;
+}
+
 CommandLine Invalid(std::string problem)
 {
     CommandLine line;
@@ -90,6 +106,7 @@ int Export(const CommandLine& line, char* programName)
             std::cerr << "plotrax: could not load " << file << "; no picture written\n";
             return ExitFailed;
         }
+        GiveLook(record.DataSets.At(record.DataSets.Count() - 1), line.Look);
     }
 
     platform::HDC dc = platform::CreateFileDC(line.Output.c_str(), line.Width, line.Height);
@@ -142,7 +159,7 @@ CommandLine ParseCommandLine(int argc, char** argv)
             continue;
         }
         std::string_view name = arg.substr(0, arg.find('='));
-        if (name != "--export" && name != "--size")
+        if (name != "--export" && name != "--size" && name != "--style" && name != "--color")
             return Invalid("unknown option " + std::string(arg));
         std::string_view value;
         if (name.size() < arg.size()) {
@@ -159,6 +176,19 @@ CommandLine ParseCommandLine(int argc, char** argv)
                 return Invalid("the picture file " + std::string(value) + " must end in .png, .svg or .pdf");
             line.Output = value;
             haveOutput = true;
+        } else if (name == "--style") {
+            if (!line.Look.StyleName.empty())
+                return Invalid("--style given twice");
+            if (!NameOfTable(value, plot::ColorTable::FirstStyleId, plot::ColorTable::StyleCount))
+                return Invalid("--style wants LINE, POINTS or BOTH, not " + std::string(value));
+            line.Look.StyleName = value;
+        } else if (name == "--color") {
+            if (!line.Look.ColorName.empty())
+                return Invalid("--color given twice");
+            if (!NameOfTable(value, plot::ColorTable::FirstColorId, plot::ColorTable::ColorCount))
+                return Invalid("--color wants one of the colour names of Attributes (see --help), not "
+                               + std::string(value));
+            line.Look.ColorName = value;
         } else {
             if (haveSize)
                 return Invalid("--size given twice");

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/PlotWindow.hpp"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +19,7 @@ struct CommandLine {
     int Width = 800;                 // --size WxH, device units, 1..32767 each
     int Height = 600;
     std::vector<std::string> Files;  // the data files, in the order given
+    FileLook Look;                   // --style STYLE, --color NAME: names of the string table
     std::string Problem;             // Invalid: what is wrong, for standard error
 };
 

@@ -120,10 +120,21 @@ LRESULT PlotWindow::HandleMessage(HWND window, UINT message, WPARAM wParam, LPAR
     return 0;
 }
 
-void PlotWindow::OpenFile(const std::string& path)
+void GiveLook(data::DataSet& set, const FileLook& look)
+{
+    if (!look.ColorName.empty())
+        set.Attributes.ColorName = look.ColorName;
+    if (!look.StyleName.empty())
+        set.Attributes.StyleName = look.StyleName;
+}
+
+void PlotWindow::OpenFile(const std::string& path, const FileLook& look)
 {
     Record.FilePathBuffer = path;
+    const std::size_t before = Record.DataSets.Count();
     data::OpenDataSet(Record, true);
+    if (Record.DataSets.Count() > before)
+        GiveLook(Record.DataSets.At(Record.DataSets.Count() - 1), look);
     ResizeToAspect();
 }
 

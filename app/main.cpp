@@ -7,9 +7,9 @@ int main(int argc, char** argv)
     if (const auto code = app::RunCommandLineTool(argc, argv))
         return *code;
     // What is left is the window's command line, read by the same reader: the data files
-    // to open, in order.
+    // to open, in order, and how to draw them.
     const app::CommandLine line = app::ParseCommandLine(argc, argv);
     platform::StartPlatform(argc, argv);
-    app::PlotApplication application("Plotrax", line.Files);
+    app::PlotApplication application("Plotrax", line.Files, platform::SW_SHOWNORMAL, line.Look);
     return application.Run();
 }

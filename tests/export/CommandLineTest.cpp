@@ -57,6 +57,28 @@ TEST(CommandLine, ExportGetsItsPictureSizeAndFiles)
     EXPECT_TRUE(plain.Files.empty());
 }
 
+// The colour and style are names of the string table, matched whole and case by case, and
+// reach the files in both modes; without them the files get what File Open gives.
+TEST(CommandLine, StyleAndColourNameTheLookOfTheFiles)
+{
+    const struct {
+        std::vector<std::string> Arguments;
+        std::string Style, Color;
+    } cases[] = {
+        { { "a.txt" }, "", "" },
+        { { "--style", "LINE", "a.txt" }, "LINE", "" },
+        { { "--color=LT. BLUE", "--style=POINTS", "a.txt" }, "POINTS", "LT. BLUE" },
+        { { "--export", "o.png", "--color", "AQUAMARINE", "--style", "BOTH", "a.txt" }, "BOTH", "AQUAMARINE" },
+    };
+    for (const auto& c : cases) {
+        CommandLine line = Parse(c.Arguments);
+        EXPECT_NE(line.What, CommandLine::Kind::Invalid) << line.Problem;
+        EXPECT_EQ(line.Look.StyleName, c.Style);
+        EXPECT_EQ(line.Look.ColorName, c.Color);
+        EXPECT_EQ(line.Files, std::vector<std::string> { "a.txt" });
+    }
+}
+
 TEST(CommandLine, HelpWinsBeforeTheEndOfTheOptions)
 {
     EXPECT_EQ(Parse({ "a.txt", "--frobnicate", "-h" }).What, CommandLine::Kind::Help);
@@ -83,6 +105,13 @@ TEST(CommandLine, RefusesTheSameMistakesInBothModes)
         { { "--export", "a.png", "--size", "1x32768" }, "--size wants" },
         { { "--export", "a.png", "--size", "+1x1" }, "--size wants" },
         { { "--export", "a.png", "--size", "x1" }, "--size wants" },
+        { { "--style", "line" }, "--style wants LINE, POINTS or BOTH, not line" },
+        { { "--export", "a.png", "--style=DOTS" }, "--style wants" },
+        { { "--color", "LT." }, "--color wants" },
+        { { "--export", "a.png", "--color", "red" }, "--color wants" },
+        { { "--style", "LINE", "--style=BOTH" }, "--style given twice" },
+        { { "--color", "RED", "--color", "RED" }, "--color given twice" },
+        { { "--color" }, "--color needs a value" },
     };
     for (const auto& c : cases) {
         CommandLine line = Parse(c.Arguments);
