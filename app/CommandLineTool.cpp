@@ -2,6 +2,7 @@
 
 #include "data/DataFileLoader.hpp"
 #include "data/PlotRecord.hpp"
+#include "data/ReadProgress.hpp"
 #include "platform/FileDC.hpp"
 #include "platform/Headless.hpp"
 #include "platform/Printer.hpp"
@@ -13,6 +14,8 @@
 #include <charconv>
 #include <iostream>
 #include <string_view>
+
+#include <unistd.h>
 
 namespace app {
 
@@ -93,10 +96,12 @@ CommandLine Invalid(std::string problem)
     return line;
 }
 
-int Export(const CommandLine& line, char* programName)
+int Export(const CommandLine& line, char* programName, TerminalProgress* progress)
 {
     platform::StartHeadless(programName);
     platform::RegisterResources(resources::PlotraxResources());
+    if (progress != nullptr)
+        progress->StartExport();
 
     data::PlotRecord record;
     for (const std::string& file : line.Files) {
@@ -115,8 +120,12 @@ int Export(const CommandLine& line, char* programName)
                   << line.Output << "\n";
         return ExitFailed;
     }
-    if (plot::DrawGraphInArea(dc, record, platform::RECT { 0, 0, line.Width, line.Height })
-        == plot::DrawOutcome::OutOfMemory) {
+    if (progress != nullptr)
+        progress->Drawing();
+    const plot::DrawOutcome outcome = plot::DrawGraphInArea(dc, record, platform::RECT { 0, 0, line.Width, line.Height });
+    if (progress != nullptr)
+        progress->EndExport();
+    if (outcome == plot::DrawOutcome::OutOfMemory) {
         platform::DiscardFileDC(dc);
         std::cerr << "plotrax: " << plot::OutOfMemoryText << " No picture written.\n";
         return ExitFailed;
@@ -220,7 +229,14 @@ std::optional<int> RunCommandLineTool(int argc, char** argv)
         break;
     }
     static char fallbackName[] = "plotrax";
-    return Export(line, argc > 0 && argv[0] != nullptr ? argv[0] : fallbackName);
+    std::optional<TerminalProgress> progress;
+    if (TerminalProgress::IsTerminal(STDERR_FILENO)) {
+        progress.emplace(stderr);
+        data::SetReadProgress(&*progress);
+    }
+    const int code = Export(line, argc > 0 && argv[0] != nullptr ? argv[0] : fallbackName, progress ? &*progress : nullptr);
+    data::SetReadProgress(nullptr);
+    return code;
 }
 
 }  // namespace app

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/PlotWindow.hpp"
+#include "app/TerminalProgress.hpp"
 
 #include <optional>
 #include <string>

@@ -1,6 +1,12 @@
 #include "app/CommandLineTool.hpp"
 #include "app/PlotApplication.hpp"
+#include "app/TerminalProgress.hpp"
+#include "data/ReadProgress.hpp"
 #include "platform/Window.hpp"
+
+#include <cstdio>
+
+#include <unistd.h>
 
 int main(int argc, char** argv)
 {
@@ -10,6 +16,10 @@ int main(int argc, char** argv)
     // to open, in order, and how to draw them.
     const app::CommandLine line = app::ParseCommandLine(argc, argv);
     platform::StartPlatform(argc, argv);
+    // Started from a terminal, a long load shows its progress there.
+    app::TerminalProgress progress(stderr);
+    if (app::TerminalProgress::IsTerminal(STDERR_FILENO))
+        data::SetReadProgress(&progress);
     app::PlotApplication application("Plotrax", line.Files, platform::SW_SHOWNORMAL, line.Look);
     return application.Run();
 }

@@ -1,5 +1,7 @@
 #include "data/DataFile.hpp"
 
+#include "data/ReadProgress.hpp"
+
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
@@ -90,6 +92,7 @@ DataFileResult ReadDataFile(const std::string& path, data::Points& points)
     const std::uint64_t fileBytes = std::uint64_t(status.st_size);
     std::size_t bytesRead = 0;
     bool first = true;
+    ReadProgress* progress = CurrentReadProgress();
     for (;;) {
         const ssize_t got = ::read(file.Get(), block.get(), DataFileBlockBytes);
         if (got < 0) {
@@ -103,12 +106,16 @@ DataFileResult ReadDataFile(const std::string& path, data::Points& points)
             break;
         }
         bytesRead += std::size_t(got);
+        if (progress != nullptr)
+            progress->Read(path, bytesRead, fileBytes);
         if (!reader.Feed(std::string_view(block.get(), std::size_t(got))))
             break;
         if (first)
             ReserveFromFileSize(points, bytesRead, fileBytes);
         first = false;
     }
+    if (progress != nullptr)
+        progress->Closed();
     TrimToSize(points);
     result.Outcome = reader.Outcome();
     return result;
