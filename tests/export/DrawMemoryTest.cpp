@@ -58,9 +58,10 @@ enum ChildResult : int {
 
 int DrawUnderALimit(const std::string& picture)
 {
-    // Large blocks always come fresh from the system, so that the drawing's buffers meet
-    // the cap instead of memory freed earlier.
+    // Large blocks always come fresh from the system, and from one arena, so that the
+    // drawing's buffers meet the cap instead of memory freed or reserved earlier.
     ::mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    ::mallopt(M_ARENA_MAX, 1);
     static int argc = 1;
     static char name[] = "DrawMemoryTest";
     static char* argv[] = { name, nullptr };
