@@ -14,6 +14,7 @@ PACKAGES = g++ make cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev 
            qt6-base-dev qt6-svg-dev libxcb1-dev fonts-dejavu-core \
            clang libclang-rt-14-dev \
            xvfb xauth xdotool x11-utils \
+           libcups2-dev \
            cups-daemon cups-client printer-driver-cups-pdf poppler-utils
 
 .PHONY: all deps build asan-build run test fuzz fuzz-run bench install clean

@@ -12,9 +12,11 @@
 #include "resources/PlotraxResources.hpp"
 
 #include <charconv>
+#include <cstring>
 #include <iostream>
 #include <string_view>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace app {
@@ -34,10 +36,12 @@ constexpr std::string_view HelpText =
     "  --export OUT  Draw the graph into the picture file OUT instead of opening a window.\n"
     "                The data files are loaded in order, exactly as File Open loads them;\n"
     "                their messages go to standard error. The ending of OUT chooses the\n"
-    "                format: .png, .svg or .pdf. No display is needed. On success nothing\n"
-    "                is printed and the exit status is 0. A file that cannot be loaded or\n"
-    "                a picture that cannot be written gives a message on standard error,\n"
-    "                no picture and exit status 1; bad arguments give exit status 2.\n"
+    "                format: .png, .svg or .pdf. No display is needed. On success the exit\n"
+    "                status is 0 and nothing is printed, but for a warning when the bounds\n"
+    "                are too wide to get their margin. A file that cannot be loaded whole\n"
+    "                or a picture that cannot be written gives a message on standard error,\n"
+    "                no picture and exit status 1; bad arguments give exit status 2, and\n"
+    "                so does a picture file that is one of the data files.\n"
     "                In an SVG the labels are text and the lines are vector shapes.\n"
     "  --size WxH    The drawing area of the picture in device units (pixels for PNG,\n"
     "                points for PDF), each 1 to 32767. Default: 800x600.\n"
@@ -51,18 +55,6 @@ constexpr std::string_view HelpText =
     "\n"
     "Data files are plain text: numbers separated by blanks, tabs or line ends, paired\n"
     "in file order as X, Y. A byte 26 (Ctrl-Z) ends the data.\n";
-
-bool HasPictureEnding(std::string_view name)
-{
-    if (name.size() < 4)
-        return false;
-    std::string ending(name.substr(name.size() - 4));
-    for (char& c : ending) {
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    }
-    return ending == ".png" || ending == ".svg" || ending == ".pdf";
-}
 
 // "WxH" with each side 1..32767.
 bool ParseSize(std::string_view text, int& width, int& height)
@@ -96,19 +88,65 @@ CommandLine Invalid(std::string problem)
     return line;
 }
 
+// The tool's lines on standard error, each "plotrax: " and a text. A line that cannot be
+// written (standard error closed, or a full disk) makes the run end with ExitFailed.
+bool MessageLost = false;
+
+void Say(std::string_view text)
+{
+    std::cerr << "plotrax: " << text << '\n' << std::flush;
+    if (!std::cerr) {
+        MessageLost = true;
+        std::cerr.clear();
+    }
+}
+
+// The loader's messages, without a window to show them in.
+class StandardErrorSink final : public data::MessageSink {
+public:
+    void Tell(std::string_view text) override { Say(text); }
+};
+
+// A path as the tool's lines show it, in the form the loader's messages use.
+std::string Shown(std::string_view path) { return data::ShownPath(path); }
+
+// The data file among `files` that is the picture file itself (the same file, by any name),
+// if any: writing the picture would destroy it.
+const std::string* InputThatIsTheOutput(const CommandLine& line)
+{
+    struct stat output {};
+    if (::stat(line.Output.c_str(), &output) != 0)
+        return nullptr;  // not there yet: nothing to destroy
+    for (const std::string& file : line.Files) {
+        // "-" is standard input, whatever file that is.
+        struct stat input {};
+        const int found = file == "-" ? ::fstat(STDIN_FILENO, &input) : ::stat(file.c_str(), &input);
+        if (found == 0 && input.st_dev == output.st_dev && input.st_ino == output.st_ino)
+            return &file;
+    }
+    return nullptr;
+}
+
 int Export(const CommandLine& line, char* programName, TerminalProgress* progress)
 {
+    if (const std::string* file = InputThatIsTheOutput(line)) {
+        Say("the picture file " + Shown(line.Output) + " is the data file " + Shown(*file) +
+            ": drawing it would write over its data");
+        return ExitBadArguments;
+    }
     platform::StartHeadless(programName);
     platform::RegisterResources(resources::PlotraxResources());
     if (progress != nullptr)
         progress->StartExport();
 
+    StandardErrorSink messages;
     data::PlotRecord record;
+    record.Messages = &messages;
     for (const std::string& file : line.Files) {
         record.FilePathBuffer = file;
-        // Without a window the loader's messages go to standard error.
-        if (!data::OpenDataSet(record, true)) {
-            std::cerr << "plotrax: could not load " << file << "; no picture written\n";
+        // A margin that cannot be added is only a warning: the file's points are all there.
+        if (data::OpenDataSet(record, true) != data::LoadResult::ReadWhole) {
+            Say("could not load " + Shown(file) + "; no picture written");
             return ExitFailed;
         }
         GiveLook(record.DataSets.At(record.DataSets.Count() - 1), line.Look);
@@ -116,8 +154,8 @@ int Export(const CommandLine& line, char* programName, TerminalProgress* progres
 
     platform::HDC dc = platform::CreateFileDC(line.Output.c_str(), line.Width, line.Height);
     if (dc == nullptr) {
-        std::cerr << "plotrax: could not make a " << line.Width << "x" << line.Height << " picture for "
-                  << line.Output << "\n";
+        Say("could not make a " + std::to_string(line.Width) + "x" + std::to_string(line.Height) +
+            " picture for " + Shown(line.Output));
         return ExitFailed;
     }
     if (progress != nullptr)
@@ -127,14 +165,16 @@ int Export(const CommandLine& line, char* programName, TerminalProgress* progres
         progress->EndExport();
     if (outcome == plot::DrawOutcome::OutOfMemory) {
         platform::DiscardFileDC(dc);
-        std::cerr << "plotrax: " << plot::OutOfMemoryText << " No picture written.\n";
+        Say(std::string(plot::OutOfMemoryText) + " No picture written.");
         return ExitFailed;
     }
     if (!platform::DeleteDC(dc)) {
-        std::cerr << "plotrax: could not write " << line.Output << "\n";
+        const int error = platform::LastFileDCError();
+        Say("could not write " + Shown(line.Output) +
+            (error != 0 ? ": " + std::string(std::strerror(error)) : std::string(": the picture could not be made")));
         return ExitFailed;
     }
-    return 0;
+    return MessageLost ? ExitFailed : 0;
 }
 
 }  // namespace
@@ -181,20 +221,20 @@ CommandLine ParseCommandLine(int argc, char** argv)
         if (name == "--export") {
             if (haveOutput)
                 return Invalid("--export given twice");
-            if (!HasPictureEnding(value))
+            if (platform::PictureFormatOf(value) == platform::PictureFormat::None)
                 return Invalid("the picture file " + std::string(value) + " must end in .png, .svg or .pdf");
             line.Output = value;
             haveOutput = true;
         } else if (name == "--style") {
             if (!line.Look.StyleName.empty())
                 return Invalid("--style given twice");
-            if (!NameOfTable(value, plot::ColorTable::FirstStyleId, plot::ColorTable::StyleCount))
+            if (!NameOfTable(value, resources::StringId::FirstStyleName, resources::StringId::StyleNameCount))
                 return Invalid("--style wants LINE, POINTS or BOTH, not " + std::string(value));
             line.Look.StyleName = value;
         } else if (name == "--color") {
             if (!line.Look.ColorName.empty())
                 return Invalid("--color given twice");
-            if (!NameOfTable(value, plot::ColorTable::FirstColorId, plot::ColorTable::ColorCount))
+            if (!NameOfTable(value, resources::StringId::FirstColorName, resources::StringId::ColorNameCount))
                 return Invalid("--color wants one of the colour names of Attributes (see --help), not "
                                + std::string(value));
             line.Look.ColorName = value;
@@ -220,11 +260,12 @@ std::optional<int> RunCommandLineTool(int argc, char** argv)
     case CommandLine::Kind::Window:
         return std::nullopt;
     case CommandLine::Kind::Help:
-        std::cout << HelpText;
-        return 0;
+        std::cout << HelpText << std::flush;
+        return std::cout ? 0 : ExitFailed;
     case CommandLine::Kind::Invalid:
-        std::cerr << "plotrax: " << line.Problem << "\nTry 'plotrax --help'.\n";
-        return ExitBadArguments;
+        Say(Shown(line.Problem));  // the arguments it quotes shown as paths are
+        std::cerr << "Try 'plotrax --help'.\n" << std::flush;
+        return std::cerr && !MessageLost ? ExitBadArguments : ExitFailed;
     case CommandLine::Kind::Export:
         break;
     }
@@ -236,7 +277,7 @@ std::optional<int> RunCommandLineTool(int argc, char** argv)
     }
     const int code = Export(line, argc > 0 && argv[0] != nullptr ? argv[0] : fallbackName, progress ? &*progress : nullptr);
     data::SetReadProgress(nullptr);
-    return code;
+    return code == 0 && MessageLost ? ExitFailed : code;
 }
 
 }  // namespace app

@@ -138,7 +138,10 @@ void PlotWindow::OpenFile(const std::string& path, const FileLook& look)
     ResizeToAspect();
 }
 
-void PlotWindow::ResizeToAspect() { dialogs::ResizeToAspect(Record.Window, Record.WorldBounds, AspectSettings); }
+void PlotWindow::ResizeToAspect()
+{
+    dialogs::ResizeToAspect(Record.Window, Record.WorldBounds, AspectSettings, AspectResize);
+}
 
 void PlotWindow::New(const Message&)
 {
@@ -163,9 +166,9 @@ void PlotWindow::Exit(const Message& message)
     SendMessage(message.Window, WM_CLOSE, 0, 0);
 }
 
-void PlotWindow::ToggleResize(const Message&) { dialogs::ToggleResizeCommand(Record, AspectSettings); }
+void PlotWindow::ToggleResize(const Message&) { dialogs::ToggleResizeCommand(Record, AspectSettings, AspectResize); }
 
-void PlotWindow::SetAspectRatio(const Message&) { dialogs::AspectRatioCommand(Record, AspectSettings); }
+void PlotWindow::SetAspectRatio(const Message&) { dialogs::AspectRatioCommand(Record, AspectSettings, AspectResize); }
 
 void PlotWindow::SelectAll(const Message&) { data::SelectAllCommand(Record); }
 
@@ -179,7 +182,8 @@ void PlotWindow::About(const Message&) { ShowAboutBox(Record.Window); }
 
 void PlotWindow::WmSize(const Message& message)
 {
-    dialogs::ResizeOnSizeNotification(message.Window, message.WParam, Record.WorldBounds, AspectSettings);
+    dialogs::ResizeOnSizeNotification(message.Window, message.WParam, Record.WorldBounds, AspectSettings,
+                                      AspectResize);
     DefWindowProc(message.Window, message.Number, message.WParam, message.LParam);
 }
 

@@ -2,6 +2,7 @@
 
 #include "data/PlotRecord.hpp"
 #include "dialogs/AspectSettings.hpp"
+#include "dialogs/ResizeToAspect.hpp"
 #include "platform/Window.hpp"
 
 #include <string>
@@ -76,6 +77,7 @@ public:
 
     data::PlotRecord Record;
     dialogs::AspectSettings AspectSettings;
+    dialogs::ResizeRequest AspectResize;  // the window's own aspect move, while it waits for its answer
     platform::WindowCreation Creation;
 
 private:

@@ -59,13 +59,15 @@ void TerminalProgress::EndExport()
     Clear();
 }
 
-void TerminalProgress::Read(std::string_view path, std::uint64_t done, std::uint64_t size)
+void TerminalProgress::Opened(std::string_view path) { Name = FileName(path); }
+
+void TerminalProgress::Read(std::uint64_t done, std::uint64_t size)
 {
     Begin();
     const Clock::time_point now = Clock::now();
     if (now - Started < Delay || now - LastShown < RefreshInterval)
         return;
-    std::string text = "plotrax: reading " + std::string(FileName(path)) + ": " + Megabytes(done) + " MB";
+    std::string text = "plotrax: reading " + (Name.empty() ? std::string() : Name + ": ") + Megabytes(done) + " MB";
     if (size >= done && size > 0)
         text += " of " + Megabytes(size) + " MB (" + std::to_string(done * 100 / size) + " %)";
     Show(text);
@@ -75,6 +77,7 @@ void TerminalProgress::Closed()
 {
     // A message about the file may follow: it gets a line of its own.
     Clear();
+    Name.clear();
     if (!Exporting)
         Working = false;
 }

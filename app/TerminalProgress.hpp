@@ -29,7 +29,8 @@ public:
     void Drawing();
     void EndExport();
 
-    void Read(std::string_view path, std::uint64_t done, std::uint64_t size) override;
+    void Opened(std::string_view path) override;
+    void Read(std::uint64_t done, std::uint64_t size) override;
     // Clears the line for what may be said about the file; ends the work of a load in the
     // window, while within an export the next step follows.
     void Closed() override;
@@ -47,6 +48,7 @@ private:
     bool Working = false;
     bool Exporting = false;
     bool Showing = false;  // a progress line is on the terminal
+    std::string Name;      // the last part of the path of the file being read
     Clock::time_point Started;
     Clock::time_point LastShown;
 };

@@ -63,38 +63,27 @@ void TrimToSize(data::Points& points)
 
 }  // namespace
 
-DataFileResult ReadDataFile(const std::string& path, data::Points& points)
+ReadOutcome ReadOpenDataFile(int fd, std::uint64_t sizeAtOpen, data::Points& points)
 {
-    DataFileResult result;
-    if (path.find('\0') != std::string::npos)
-        return result;  // no file has such a name
-    // Without O_NONBLOCK, opening a named pipe would wait for a writer and freeze the program.
-    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (file.Get() < 0)
-        return result;
-    // Only a regular file holds data: a folder holds none, a device such as /dev/zero could
-    // feed separators forever, and a pipe or socket could keep the program waiting.
-    struct stat status {};
-    if (::fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode))
-        return result;
-    const int flags = ::fcntl(file.Get(), F_GETFL);
-    if (flags >= 0)
-        ::fcntl(file.Get(), F_SETFL, flags & ~O_NONBLOCK);
-    result.Opened = true;
-
     DataFileReader reader(points);
     std::unique_ptr<char[]> block(new (std::nothrow) char[DataFileBlockBytes]);
     if (!block) {
         reader.Fail(ReadProblem::OutOfMemory);
-        result.Outcome = reader.Outcome();
-        return result;
+        return reader.Outcome();
     }
-    const std::uint64_t fileBytes = std::uint64_t(status.st_size);
-    std::size_t bytesRead = 0;
+    // A file that grows while it is read is read as it was when it was opened: it could
+    // otherwise be followed for as long as its writer goes on.
+    const std::uint64_t limit = sizeAtOpen > 0 ? sizeAtOpen : DataFileBlockBytes;
+    std::uint64_t bytesRead = 0;
     bool first = true;
     ReadProgress* progress = CurrentReadProgress();
     for (;;) {
-        const ssize_t got = ::read(file.Get(), block.get(), DataFileBlockBytes);
+        if (bytesRead == limit) {
+            reader.Finish();
+            break;
+        }
+        const std::size_t wanted = std::size_t(std::min<std::uint64_t>(DataFileBlockBytes, limit - bytesRead));
+        const ssize_t got = ::read(fd, block.get(), wanted);
         if (got < 0) {
             if (errno == EINTR)
                 continue;
@@ -102,22 +91,58 @@ DataFileResult ReadDataFile(const std::string& path, data::Points& points)
             break;
         }
         if (got == 0) {
-            reader.Finish();
+            if (bytesRead < sizeAtOpen) {
+                // Cut short while it was read: the token at the cut may be cut too, so it
+                // is left out with the pair it belongs to.
+                reader.Cut(bytesRead, sizeAtOpen);
+            } else {
+                reader.Finish();
+            }
             break;
         }
-        bytesRead += std::size_t(got);
+        bytesRead += std::uint64_t(got);
         if (progress != nullptr)
-            progress->Read(path, bytesRead, fileBytes);
+            progress->Read(bytesRead, sizeAtOpen);
         if (!reader.Feed(std::string_view(block.get(), std::size_t(got))))
             break;
         if (first)
-            ReserveFromFileSize(points, bytesRead, fileBytes);
+            ReserveFromFileSize(points, std::size_t(bytesRead), sizeAtOpen);
         first = false;
     }
     if (progress != nullptr)
         progress->Closed();
     TrimToSize(points);
-    result.Outcome = reader.Outcome();
+    return reader.Outcome();
+}
+
+DataFileResult ReadDataFile(const std::string& path, data::Points& points)
+{
+    DataFileResult result;
+    if (path.find('\0') != std::string::npos)
+        return result;  // no file has such a name
+    // Only a regular file holds data: a folder holds none, a device such as /dev/zero could
+    // feed separators forever, and a pipe or socket could keep the program waiting. Opening
+    // some devices does something by itself (a watchdog starts counting, a serial line
+    // raises its control lines), so the type is checked before anything is opened.
+    struct stat named {};
+    if (::stat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode))
+        return result;
+    // The name may stand for something else by the time it is opened: without O_NONBLOCK a
+    // named pipe would wait for a writer, and O_NOCTTY keeps a terminal from becoming the
+    // program's own. What was opened is checked once more.
+    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (file.Get() < 0)
+        return result;
+    struct stat status {};
+    if (::fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode))
+        return result;
+    const int flags = ::fcntl(file.Get(), F_GETFL);
+    if (flags >= 0)
+        ::fcntl(file.Get(), F_SETFL, flags & ~O_NONBLOCK);
+    result.Opened = true;
+    if (ReadProgress* progress = CurrentReadProgress())
+        progress->Opened(path);
+    result.Outcome = ReadOpenDataFile(file.Get(), std::uint64_t(status.st_size), points);
     return result;
 }
 

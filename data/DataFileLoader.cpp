@@ -8,43 +8,123 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace data {
 
 namespace {
 
 constexpr std::size_t ShownTokenChars = 32;
+constexpr char Hex[] = "0123456789ABCDEF";
 
-bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+void AppendEscaped(std::string& text, unsigned char byte)
+{
+    text += "\\x";
+    text += Hex[byte >> 4];
+    text += Hex[byte & 15];
+}
 
-// prefix + path + suffix, the path shortened in its middle ("/home/ann/.../run3.txt")
-// when the whole would pass ErrorTextLimit. Cuts fall between UTF-8 characters.
+// How many bytes the well-formed UTF-8 character at the front of `text` takes, or 0 when
+// it does not start with one.
+std::size_t Utf8CharacterLength(std::string_view text)
+{
+    const auto at = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = at(0);
+    std::size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
+    if (lead < 0x80)
+        return 1;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    if (text.size() < length || at(1) < low || at(1) > high)
+        return 0;
+    for (std::size_t i = 2; i < length; ++i)
+        if ((at(i) & 0xC0) != 0x80)
+            return 0;
+    return length;
+}
+
+// A path as its pieces are shown, each one character: a control byte (a C0 or C1 control,
+// DEL) or a byte that is not part of well-formed UTF-8 as \xNN, a backslash as \\, so
+// that no path can steer a terminal and a typed "\xFF" differs from the byte 0xFF.
+std::vector<std::string> ShownPathPieces(std::string_view path)
+{
+    std::vector<std::string> pieces;
+    pieces.reserve(path.size());
+    for (std::size_t i = 0; i < path.size();) {
+        const auto byte = static_cast<unsigned char>(path[i]);
+        const std::size_t length = Utf8CharacterLength(path.substr(i));
+        std::string piece;
+        if (byte == '\\') {
+            piece = "\\\\";
+        } else if (length == 0 || byte < 32 || byte == 127) {
+            AppendEscaped(piece, byte);
+        } else if (length == 2 && byte == 0xC2 && static_cast<unsigned char>(path[i + 1]) < 0xA0) {
+            AppendEscaped(piece, byte);
+            AppendEscaped(piece, static_cast<unsigned char>(path[i + 1]));
+        } else {
+            piece.assign(path.substr(i, length));
+        }
+        pieces.push_back(std::move(piece));
+        i += length == 0 ? 1 : length;
+    }
+    return pieces;
+}
+
+// prefix + path + suffix, the path shown as ShownPath does and shortened in its middle
+// ("/home/ann/.../run3.txt") when the whole would pass ErrorTextLimit. Cuts fall between
+// the path's characters, never inside one or inside an escape.
 std::string WithPath(std::string_view prefix, std::string_view path, std::string_view suffix)
 {
     std::string text(prefix);
     const std::size_t fixed = prefix.size() + suffix.size();
     const std::size_t room = fixed + 20 < ErrorTextLimit ? ErrorTextLimit - fixed : 20;
-    if (path.size() <= room) {
-        text += path;
+    const std::vector<std::string> pieces = ShownPathPieces(path);
+    std::size_t shownBytes = 0;
+    for (const std::string& piece : pieces)
+        shownBytes += piece.size();
+    if (shownBytes <= room) {
+        for (const std::string& piece : pieces)
+            text += piece;
     } else {
         constexpr std::string_view dots = "...";
-        std::size_t head = (room - dots.size()) / 2;
-        std::size_t tail = path.size() - (room - dots.size() - head);
-        while (head > 0 && IsContinuationByte(path[head]))
-            --head;
-        while (tail < path.size() && IsContinuationByte(path[tail]))
-            ++tail;
-        text += path.substr(0, head);
+        const std::size_t headRoom = (room - dots.size()) / 2;
+        const std::size_t tailRoom = room - dots.size() - headRoom;
+        std::size_t head = 0, headBytes = 0;
+        while (head < pieces.size() && headBytes + pieces[head].size() <= headRoom)
+            headBytes += pieces[head++].size();
+        std::size_t tail = pieces.size(), tailBytes = 0;
+        while (tail > head && tailBytes + pieces[tail - 1].size() <= tailRoom)
+            tailBytes += pieces[--tail].size();
+        for (std::size_t i = 0; i < head; ++i)
+            text += pieces[i];
         text += dots;
-        text += path.substr(tail);
+        for (std::size_t i = tail; i < pieces.size(); ++i)
+            text += pieces[i];
     }
     text += suffix;
     return text;
 }
 
-std::string PointsKept(std::size_t count, std::string_view when)
+std::string PointsKept(std::optional<std::size_t> kept, std::string_view when)
 {
+    if (!kept)
+        return {};
+    const std::size_t count = *kept;
     if (count == 0)
         return " No points were loaded from it.";
     if (count == 1)
@@ -80,28 +160,35 @@ std::string AxesNamed(PadOutcome outcome, AxisPadding which)
 
 std::string ShownToken(std::string_view token, std::uint64_t lengthInFile)
 {
-    static constexpr char Hex[] = "0123456789ABCDEF";
     std::string shown;
     std::size_t used = 0;
     for (; used < token.size(); ++used) {
         const auto c = static_cast<unsigned char>(token[used]);
-        const bool printable = c > 32 && c < 127;
-        if (shown.size() + (printable ? 1 : 4) > ShownTokenChars)
+        const bool printable = c > 32 && c < 127 && c != '\\';
+        const std::size_t width = printable ? 1 : c == '\\' ? 2 : 4;
+        if (shown.size() + width > ShownTokenChars)
             break;
-        if (printable) {
+        if (printable)
             shown += char(c);
-        } else {
-            shown += "\\x";
-            shown += Hex[c >> 4];
-            shown += Hex[c & 15];
-        }
+        else if (c == '\\')
+            shown += "\\\\";
+        else
+            AppendEscaped(shown, c);
     }
     if (used < token.size() || lengthInFile > token.size())
         shown += "...";
     return shown;
 }
 
-std::string ReadProblemMessage(std::string_view path, const ReadOutcome& outcome, std::size_t pointsKept)
+std::string ShownPath(std::string_view path)
+{
+    std::string shown;
+    for (const std::string& piece : ShownPathPieces(path))
+        shown += piece;
+    return shown;
+}
+
+std::string ReadProblemMessage(std::string_view path, const ReadOutcome& outcome, std::optional<std::size_t> pointsKept)
 {
     switch (outcome.Problem) {
     case ReadProblem::BadToken:
@@ -114,6 +201,11 @@ std::string ReadProblemMessage(std::string_view path, const ReadOutcome& outcome
                                                  PointsKept(pointsKept, "read so far"));
     case ReadProblem::OutOfMemory:
         return WithPath("Not enough memory to read all of file ", path, "." + PointsKept(pointsKept, "read so far"));
+    case ReadProblem::Truncated:
+        return WithPath("Reading file ", path, " ended after " + std::to_string(outcome.BytesRead) + " of its " +
+                                                 std::to_string(outcome.BytesAtOpen) +
+                                                 " bytes: it was cut short while it was read." +
+                                                 PointsKept(pointsKept, "read so far"));
     case ReadProblem::None:
         break;
     }
@@ -134,38 +226,88 @@ std::string PaddingMessage(std::string_view path, PadOutcome outcome)
                         " would reach beyond the range of numbers (about 1.7E+38): it is shown without a margin.");
 }
 
-bool LoadDataFile(PlotRecord& record, data::Points& points)
+namespace {
+
+void Tell(PlotRecord& record, std::string_view text)
+{
+    if (record.Messages != nullptr)
+        record.Messages->Tell(ErrorBoxText(text));
+    else
+        ShowError(record.Window, text);
+}
+
+// The axes of `outcome` that cannot be padded and whose user has not been told so yet:
+// the rest are Padded.
+PadOutcome NotYetTold(PadOutcome outcome, PadOutcome told)
+{
+    if (outcome.X == told.X)
+        outcome.X = AxisPadding::Padded;
+    if (outcome.Y == told.Y)
+        outcome.Y = AxisPadding::Padded;
+    return outcome;
+}
+
+// The axes that PaddingMessage names for `outcome`: a span beyond the range is told first.
+PadOutcome NamedBy(PadOutcome outcome)
+{
+    const bool tooWide = outcome.X == AxisPadding::TooWide || outcome.Y == AxisPadding::TooWide;
+    const AxisPadding named = tooWide ? AxisPadding::TooWide : AxisPadding::NoRoom;
+    if (outcome.X != named)
+        outcome.X = AxisPadding::Padded;
+    if (outcome.Y != named)
+        outcome.Y = AxisPadding::Padded;
+    return outcome;
+}
+
+}  // namespace
+
+LoadResult LoadDataFile(PlotRecord& record, data::Points& points)
 {
     const std::string& path = record.FilePathBuffer;
     const DataFileResult read = ReadDataFile(path, points);
     if (!read.Opened) {
-        ShowError(record.Window, WithPath("File ", path, " not found"));
-        return false;
+        Tell(record, WithPath("File ", path, " not found"));
+        return LoadResult::NotRead;
     }
     const bool readWhole = read.Outcome.Problem == ReadProblem::None;
-    if (!readWhole)
-        ShowError(record.Window, ReadProblemMessage(path, read.Outcome, points.size()));
+    if (!readWhole) {
+        // Without a window the file is not drawn at all, so what was kept of it is left out.
+        const std::optional<std::size_t> kept = record.Messages == nullptr ? std::optional(points.size()) : std::nullopt;
+        Tell(record, ReadProblemMessage(path, read.Outcome, kept));
+    }
 
+    // The bounds start afresh with the first file since they were last reset, and so does
+    // what the user has been told of them.
+    if (!record.DataLoaded)
+        record.PaddingTold = PadOutcome {};
     WidenWorldBounds(record.WorldBounds, points, record.DataLoaded);
     const PadOutcome padding = PadWorldBounds(record.WorldBounds);
+    // An axis that cannot be padded stays so for every further file, so each is told once.
+    const PadOutcome untold = NamedBy(NotYetTold(padding, record.PaddingTold));
+    if (!untold.Ok()) {
+        Tell(record, PaddingMessage(path, untold));
+        if (untold.X != AxisPadding::Padded)
+            record.PaddingTold.X = untold.X;
+        if (untold.Y != AxisPadding::Padded)
+            record.PaddingTold.Y = untold.Y;
+    }
+    // After the box: a repaint while it showed came before the new data set was appended.
     platform::InvalidateRect(record.Window, nullptr, true);
     record.DataLoaded = true;
-    if (!padding.Ok())
-        ShowError(record.Window, PaddingMessage(path, padding));
-    return readWhole && padding.Ok();
+    return readWhole ? LoadResult::ReadWhole : LoadResult::ReadInPart;
 }
 
-bool OpenDataSet(PlotRecord& record, bool accepted)
+LoadResult OpenDataSet(PlotRecord& record, bool accepted)
 {
     if (record.DataSets.Count() >= DataSets::MaxEntries) {
-        ShowError(record.Window,
-                  "There are already 16380 data sets, the most there can be: no further one is added.");
-        return false;
+        Tell(record, "There are already " + std::to_string(DataSets::MaxEntries) +
+                         " data sets, the most there can be: no further one is added.");
+        return LoadResult::NotRead;
     }
     const std::string& path = record.FilePathBuffer;
     const auto notAdded = [&] {
-        ShowError(record.Window, WithPath("Not enough memory for a new data set: file ", path, " was not added."));
-        return false;
+        Tell(record, WithPath("Not enough memory for a new data set: file ", path, " was not added."));
+        return LoadResult::NotRead;
     };
     // The data set is made before the file is read, so that running out of memory for it
     // leaves everything as it was.
@@ -177,7 +319,8 @@ bool OpenDataSet(PlotRecord& record, bool accepted)
     }
     const WorldBounds boundsBefore = record.WorldBounds;
     const bool dataLoadedBefore = record.DataLoaded;
-    const bool loaded = !accepted || LoadDataFile(record, set->Points);
+    const PadOutcome toldBefore = record.PaddingTold;
+    const LoadResult loaded = accepted ? LoadDataFile(record, set->Points) : LoadResult::ReadWhole;
     try {
         // The count checked above leaves room for one more.
         [[maybe_unused]] const bool appended = record.DataSets.Append(std::move(set));
@@ -186,6 +329,7 @@ bool OpenDataSet(PlotRecord& record, bool accepted)
         // The list could not grow: the bounds go back to what they were without this file.
         record.WorldBounds = boundsBefore;
         record.DataLoaded = dataLoadedBefore;
+        record.PaddingTold = toldBefore;
         platform::InvalidateRect(record.Window, nullptr, true);
         return notAdded();
     }

@@ -32,6 +32,13 @@ void DataFileReader::Fail(ReadProblem problem, int systemError)
     Result.SystemError = systemError;
 }
 
+void DataFileReader::Cut(std::uint64_t bytesRead, std::uint64_t bytesAtOpen)
+{
+    Fail(ReadProblem::Truncated);
+    Result.BytesRead = bytesRead;
+    Result.BytesAtOpen = bytesAtOpen;
+}
+
 void DataFileReader::Take(const DataFileScanner::Token& token)
 {
     const real::ParseResult value = real::ParseToken(token.Text);

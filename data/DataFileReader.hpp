@@ -17,6 +17,7 @@ enum class ReadProblem : uint8_t {
     BadToken,     // a token is not a number of the data file syntax, or out of range
     ReadFailed,   // the system failed to read the file (SystemError says why)
     OutOfMemory,  // the point list could not grow
+    Truncated,    // the file ended short of the size it had when it was opened
 };
 
 struct ReadOutcome {
@@ -26,6 +27,8 @@ struct ReadOutcome {
     std::string Token;                                     // BadToken: its first 64 bytes
     std::uint64_t TokenLength = 0;                         // BadToken: its whole length
     int SystemError = 0;                                   // ReadFailed: the errno value
+    std::uint64_t BytesRead = 0;                           // Truncated: what the file still gave
+    std::uint64_t BytesAtOpen = 0;                         // Truncated: its size when it was opened
     friend bool operator==(const ReadOutcome&, const ReadOutcome&) = default;
 };
 
@@ -45,6 +48,9 @@ public:
     void Finish();
     // Stops the read for a failure found outside the bytes (a read error).
     void Fail(ReadProblem problem, int systemError = 0);
+    // Stops the read as Truncated: the file ended after `bytesRead` of the `bytesAtOpen`
+    // bytes it had when it was opened. A token cut by that end is left out.
+    void Cut(std::uint64_t bytesRead, std::uint64_t bytesAtOpen);
 
     const ReadOutcome& Outcome() const { return Result; }
 

@@ -6,8 +6,18 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace data {
+
+// Where the loader's messages go when no window shows them: the command-line tool writes
+// them to standard error. A file that fails there is not drawn at all, so its messages
+// leave out what was kept of it.
+class MessageSink {
+public:
+    virtual ~MessageSink() = default;
+    virtual void Tell(std::string_view text) = 0;
+};
 
 // The main window's record of what it shows: the bounds, the data sets, the selection and
 // the flags that loading, drawing and printing read. The window owns it; the commands of
@@ -20,6 +30,9 @@ struct PlotRecord {
     bool DataLoaded = false;          // true once a data file has been read into WorldBounds
     bool Printing = false;            // true only while DrawGraph draws on the printer
     std::string FilePathBuffer;       // the path taken from the File Open dialog, kept whole
+    MessageSink* Messages = nullptr;  // nullptr: the loader's messages are ShowError boxes
+    data::PadOutcome PaddingTold;     // each axis that the user has been told cannot be padded
+                                      // (how), since the bounds were last reset
 };
 
 }  // namespace data

@@ -10,8 +10,11 @@ namespace data {
 class ReadProgress {
 public:
     virtual ~ReadProgress() = default;
-    // `done` of the file's `size` bytes are read (size as the file had it when opened).
-    virtual void Read(std::string_view path, std::uint64_t done, std::uint64_t size) = 0;
+    // A file of this name is about to be read.
+    virtual void Opened(std::string_view path) = 0;
+    // `done` of the file's `size` bytes are read (size as the file had it when opened;
+    // 0 when unknown).
+    virtual void Read(std::uint64_t done, std::uint64_t size) = 0;
     // The file is closed: read whole, or reading stopped.
     virtual void Closed() = 0;
 };

@@ -11,6 +11,24 @@ void Repaint(const PlotRecord& record) { platform::InvalidateRect(record.Window,
 
 int16_t LastPosition(const DataSets& sets) { return int16_t(int(sets.Count()) - 1); }
 
+// Removes the data set at SelectedIndex, which designates one.
+void RemoveSelected(PlotRecord& record)
+{
+    const int selected = record.SelectedIndex;
+    const int count = int(record.DataSets.Count());
+    if (selected < count - 1) {
+        record.DataSets.RemoveAt(std::size_t(selected));
+    } else if (selected == 0) {
+        ReleaseAllDataSets(record.DataSets);
+        record.DataLoaded = false;
+        ResetWorldBounds(record.WorldBounds);
+        record.SelectedIndex = -1;
+    } else {
+        record.DataSets.RemoveAt(std::size_t(selected));
+        record.SelectedIndex = LastPosition(record.DataSets);
+    }
+}
+
 }  // namespace
 
 void ReleaseAllDataSets(DataSets& sets) { sets.ReleaseAll(); }
@@ -49,24 +67,20 @@ void SelectNextCommand(PlotRecord& record)
     Repaint(record);
 }
 
+DataSet* SingleSelectedDataSet(PlotRecord& record)
+{
+    // A selection past the end of the list designates no data set: treated as none.
+    if (record.SelectedIndex < 0 || std::size_t(record.SelectedIndex) >= record.DataSets.Count()) {
+        ShowError(record.Window, "No single data set currently selected!");
+        return nullptr;
+    }
+    return &record.DataSets.At(std::size_t(record.SelectedIndex));
+}
+
 void DeleteSelectionCommand(PlotRecord& record)
 {
-    const int selected = record.SelectedIndex;
-    const int count = int(record.DataSets.Count());
-    // A selection past the end of the list designates no data set: treated as none.
-    if (selected < 0 || selected >= count) {
-        ShowError(record.Window, "No single data set currently selected!");
-    } else if (selected < count - 1) {
-        record.DataSets.RemoveAt(std::size_t(selected));
-    } else if (selected == 0) {
-        ReleaseAllDataSets(record.DataSets);
-        record.DataLoaded = false;
-        ResetWorldBounds(record.WorldBounds);
-        record.SelectedIndex = -1;
-    } else {
-        record.DataSets.RemoveAt(std::size_t(selected));
-        record.SelectedIndex = LastPosition(record.DataSets);
-    }
+    if (SingleSelectedDataSet(record) != nullptr)
+        RemoveSelected(record);
     Repaint(record);
 }
 

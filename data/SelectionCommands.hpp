@@ -6,7 +6,8 @@
 #include <functional>
 
 // The commands that work on the data-set list as a whole: New, Select All, Select Next and
-// Delete Selection. Each keeps -1 <= SelectedIndex < the number of data sets and repaints
+// Delete Selection, and the single-selection check that Delete Selection shares with
+// Attributes. Each command keeps -1 <= SelectedIndex < the number of data sets and repaints
 // by invalidating the whole client area of record.Window. Loading a file is the loader's.
 namespace data {
 
@@ -24,6 +25,10 @@ void SelectAllCommand(PlotRecord& record);
 // Command 302: when data is loaded, selects the next data set, wrapping to position 0, and
 // repaints; never returns to -1. Before any data is loaded it does nothing.
 void SelectNextCommand(PlotRecord& record);
+
+// The data set at SelectedIndex; nullptr, after telling the user "No single data set
+// currently selected!", when none is selected or the selection lies past the end of the list.
+DataSet* SingleSelectedDataSet(PlotRecord& record);
 
 // Command 303: removes the selected data set and repaints. The one that followed it stays
 // selected; deleting the last of several selects the new last; deleting the only one

@@ -1,8 +1,11 @@
 #include "dialogs/AspectDialog.hpp"
 
 #include "dialogs/DialogItems.hpp"
+#include "resources/OptionDialogs.hpp"
 
 namespace dialogs {
+
+using namespace resources::AspectRatioOptions;
 
 void AspectDialog::SetupWindow(platform::HWND dialog)
 {

@@ -10,11 +10,6 @@ namespace dialogs {
 // Escape and Close leave the settings alone.
 class AspectDialog final : public platform::DialogHandler {
 public:
-    static constexpr int TemplateId = 200;
-    static constexpr int XRatioEdit = 101;
-    static constexpr int YRatioEdit = 102;
-    static constexpr int XBaseButton = 103;
-    static constexpr int YBaseButton = 104;
     static constexpr int RatioTextLimit = 6;
 
     explicit AspectDialog(AspectSettings& settings) : Settings(settings) {}

@@ -2,25 +2,23 @@
 
 #include "dialogs/DialogItems.hpp"
 #include "platform/Window.hpp"
+#include "resources/OptionDialogs.hpp"
+#include "resources/PlotraxResources.hpp"
 
 namespace dialogs {
 
 using namespace platform;
+using namespace resources::Attributes;
 
 namespace {
 
-// String-table entries 0..9 are the colour names, 10..12 the line style names.
-constexpr UINT FirstColorName = 0;
-constexpr UINT LastColorName = 9;
-constexpr UINT FirstStyleName = 10;
-constexpr UINT LastStyleName = 12;
 constexpr int ColorNameBuffer = 11;  // "AQUAMARINE" fills it
 constexpr int StyleNameBuffer = 10;
 
 template <int Size>
-void OfferStrings(HWND dialog, int comboId, UINT first, UINT last)
+void OfferStrings(HWND dialog, int comboId, UINT first, UINT count)
 {
-    for (UINT id = first; id <= last; ++id) {
+    for (UINT id = first; id < first + count; ++id) {
         char text[Size] = {};
         if (LoadString(id, text, Size) > 0)
             AddComboText(dialog, comboId, text);
@@ -38,8 +36,10 @@ void SelectName(HWND dialog, int comboId, const std::string& name)
 void AttributesDialog::SetupWindow(HWND dialog)
 {
     DialogHandler::SetupWindow(dialog);
-    OfferStrings<ColorNameBuffer>(dialog, ColorCombo, FirstColorName, LastColorName);
-    OfferStrings<StyleNameBuffer>(dialog, StyleCombo, FirstStyleName, LastStyleName);
+    OfferStrings<ColorNameBuffer>(dialog, ColorCombo, resources::StringId::FirstColorName,
+                                  resources::StringId::ColorNameCount);
+    OfferStrings<StyleNameBuffer>(dialog, StyleCombo, resources::StringId::FirstStyleName,
+                                  resources::StringId::StyleNameCount);
     SendDlgItemMessage(dialog, PathEdit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(Attributes.FilePath.c_str()));
     SelectName(dialog, ColorCombo, Attributes.ColorName);
     SelectName(dialog, StyleCombo, Attributes.StyleName);

@@ -10,11 +10,6 @@ namespace dialogs {
 // shows its file path read-only, and stores the chosen names only at OK.
 class AttributesDialog final : public platform::DialogHandler {
 public:
-    static constexpr int TemplateId = 300;
-    static constexpr int PathEdit = 101;
-    static constexpr int ColorCombo = 102;
-    static constexpr int StyleCombo = 103;
-
     explicit AttributesDialog(data::DataSetAttributes& attributes) : Attributes(attributes) {}
 
     void SetupWindow(platform::HWND dialog) override;

@@ -2,11 +2,11 @@
 
 #include "platform/Window.hpp"
 #include "real/RealParse.hpp"
+#include "resources/PlotraxResources.hpp"
 
-#include <algorithm>
 #include <cstring>
-#include <map>
 #include <optional>
+#include <utility>
 
 namespace dialogs {
 
@@ -23,17 +23,6 @@ struct Size {
     int Height = 0;
     friend bool operator==(const Size&, const Size&) = default;
 };
-
-// The last size asked of a window: the size it was asked from, and the settings and
-// bounds it was computed with.
-struct Request {
-    Size From;
-    Size Asked;
-    data::WorldBounds Bounds;
-    AspectSettings Settings;
-};
-
-std::map<HWND, Request> LastRequests;
 
 std::string_view TextOf(const char (&text)[7]) { return { text, strnlen(text, sizeof text) }; }
 
@@ -83,28 +72,6 @@ std::optional<Size> AspectSize(Size current, const data::WorldBounds& bounds, co
 
 Size OuterSize(const RECT& rect) { return { int16_t(rect.right - rect.left), int16_t(rect.bottom - rect.top) }; }
 
-bool SameSettings(const AspectSettings& a, const AspectSettings& b)
-{
-    return a.BaseAxis == b.BaseAxis && TextOf(a.XRatioText) == TextOf(b.XRatioText)
-        && TextOf(a.YRatioText) == TextOf(b.YRatioText);
-}
-
-bool Between(int value, int a, int b) { return std::min(a, b) <= value && value <= std::max(a, b); }
-
-// Whether the window now being `current` is the window system's answer to `request`,
-// which would be made again as `wanted`: the same request, and a size that went no
-// further than from where it was asked towards what was asked. A window manager that
-// refuses a size leaves the window where it was or stops part of the way; a size outside
-// that box, a new base side among them, comes from the user.
-bool AnswersRequest(const Request& request, Size current, Size wanted, const data::WorldBounds& bounds,
-                    const AspectSettings& settings)
-{
-    return request.Asked == wanted && current != wanted && request.Bounds == bounds
-        && SameSettings(request.Settings, settings)
-        && Between(current.Width, request.From.Width, request.Asked.Width)
-        && Between(current.Height, request.From.Height, request.Asked.Height);
-}
-
 }  // namespace
 
 Real RatioValue(std::string_view text)
@@ -113,13 +80,12 @@ Real RatioValue(std::string_view text)
     return parsed.Ok() ? parsed.Value : Real();
 }
 
-void ResizeToAspect(HWND window, const data::WorldBounds& bounds, const AspectSettings& settings)
+void ResizeToAspect(HWND window, const data::WorldBounds& bounds, const AspectSettings& settings,
+                    ResizeRequest& request)
 {
-    const UINT state = GetMenuState(GetMenu(window), ResizeToAspectItem, MF_BYCOMMAND);
-    if (state == MENU_ITEM_NOT_FOUND || (state & MF_CHECKED) == 0) {
-        LastRequests.erase(window);
+    const UINT state = GetMenuState(GetMenu(window), resources::Command::ResizeToAspect, MF_BYCOMMAND);
+    if (state == MENU_ITEM_NOT_FOUND || (state & MF_CHECKED) == 0)
         return;
-    }
 
     RECT outer;
     GetWindowRect(window, outer);
@@ -128,24 +94,26 @@ void ResizeToAspect(HWND window, const data::WorldBounds& bounds, const AspectSe
     if (!wanted)
         return;
 
-    // The size notification of our own move comes back here at the size asked for: its
-    // move changes nothing, and no further notification follows. A window manager may
-    // answer later, with another size: asking the same again would never end.
-    if (*wanted != current) {
-        const auto last = LastRequests.find(window);
-        if (last != LastRequests.end() && AnswersRequest(last->second, current, *wanted, bounds, settings))
-            return;
-        LastRequests[window] = Request { current, *wanted, bounds, settings };
-    }
+    // A move to another size is answered by one size notification before MoveWindow
+    // returns; a move to the size the window has changes nothing and is not answered.
+    request = ResizeRequest { *wanted != current, wanted->Width, wanted->Height };
     MoveWindow(window, outer.left, outer.top, wanted->Width, wanted->Height, true);
+    request.Pending = false;
 }
 
 void ResizeOnSizeNotification(HWND window, WPARAM sizeKind, const data::WorldBounds& bounds,
-                              const AspectSettings& settings)
+                              const AspectSettings& settings, ResizeRequest& request)
 {
+    const bool answer = std::exchange(request.Pending, false);
     if (sizeKind == SIZE_MINIMIZED)
         return;
-    ResizeToAspect(window, bounds, settings);
+    if (answer) {
+        RECT outer;
+        GetWindowRect(window, outer);
+        if (OuterSize(outer) != Size { request.AskedWidth, request.AskedHeight })
+            return;
+    }
+    ResizeToAspect(window, bounds, settings, request);
 }
 
 }  // namespace dialogs

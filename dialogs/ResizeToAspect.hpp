@@ -9,25 +9,32 @@
 
 namespace dialogs {
 
-// The command number of "Resize to aspect ratio", whose check mark switches the resizing.
-constexpr platform::UINT ResizeToAspectItem = 201;
+// What the resizing keeps of one window while the window's own move runs: whether that
+// move still waits for its answer, and the outer size it asked for. The main window owns
+// one, and it ends with the window; nothing of it is shared between windows.
+struct ResizeRequest {
+    bool Pending = false;  // set by our MoveWindow to another size, taken by the next WM_SIZE
+    int AskedWidth = 0;    // outer size asked for, in pixels
+    int AskedHeight = 0;
+};
 
 // While menu item 201 of the window's menu is checked, moves the window to the outer size
 // the aspect settings ask for, keeping its top-left corner; otherwise does nothing.
 // The window stays as it is when a divisor is zero (an X ratio of 0, YMin = YMax, and with
 // "X axis as base" a Y ratio of 0 or XMin = XMax) or when the new side does not fit
-// 1..32767 pixels. The size notification that its own move causes runs it once more, at
-// the size asked for, and that move changes nothing. The last size asked of each window is
-// kept: a later size that lies between the size it was asked from and the size asked for,
-// while the same request would be made again, is the window manager's answer and is not
-// fought. A new base side, other settings or bounds, or the check mark taken off make a
-// new request.
-void ResizeToAspect(platform::HWND window, const data::WorldBounds& bounds, const AspectSettings& settings);
+// 1..32767 pixels. The size notification that its own move causes comes back before the
+// move returns and is that move's answer (see ResizeOnSizeNotification); `request` holds
+// the move while it runs.
+void ResizeToAspect(platform::HWND window, const data::WorldBounds& bounds, const AspectSettings& settings,
+                    ResizeRequest& request);
 
-// The main window's size notification (WM_SIZE, `sizeKind` its wParam): ResizeToAspect,
-// except while the window is minimized, when nothing changes.
+// The main window's size notification (WM_SIZE, `sizeKind` its wParam). The first one
+// after our own move is its answer: at another size than asked, the window system (a
+// window manager's limit, a smallest size) has chosen it, and it is kept, not asked
+// again. Every other notification, whatever its size, runs ResizeToAspect in full; while
+// the window is minimized nothing changes.
 void ResizeOnSizeNotification(platform::HWND window, platform::WPARAM sizeKind, const data::WorldBounds& bounds,
-                              const AspectSettings& settings);
+                              const AspectSettings& settings, ResizeRequest& request);
 
 // The value of a ratio text: leading blanks skipped, then one number that runs to the
 // end of the text; empty, blank or invalid texts give 0.

@@ -10,8 +10,12 @@ namespace plot {
 namespace {
 
 using platform::RGB;
+using resources::StringId::ColorNameCount;
+using resources::StringId::FirstColorName;
+using resources::StringId::FirstStyleName;
+using resources::StringId::StyleNameCount;
 
-constexpr std::array<platform::COLORREF, ColorTable::ColorCount> Colors {
+constexpr std::array<platform::COLORREF, ColorNameCount> Colors {
     RGB(255, 0, 0),      // 0 "RED"
     RGB(128, 0, 64),     // 1 "MAGENTA"
     RGB(166, 202, 240),  // 2 "LT. BLUE"
@@ -39,9 +43,9 @@ bool EntryMatches(platform::UINT id, std::string_view name)
 platform::COLORREF ColorTable::LookUpColor(std::string_view name)
 {
     platform::COLORREF color = DefaultPenColor;
-    for (platform::UINT id = FirstColorId; id < FirstColorId + ColorCount; ++id) {
+    for (platform::UINT id = FirstColorName; id < FirstColorName + ColorNameCount; ++id) {
         if (EntryMatches(id, name))
-            color = Colors[id - FirstColorId];
+            color = Colors[id - FirstColorName];
     }
     return color;
 }
@@ -49,7 +53,7 @@ platform::COLORREF ColorTable::LookUpColor(std::string_view name)
 platform::UINT ColorTable::LookUpStyle(std::string_view name)
 {
     platform::UINT style = 0;
-    for (platform::UINT id = FirstStyleId; id < FirstStyleId + StyleCount; ++id) {
+    for (platform::UINT id = FirstStyleName; id < FirstStyleName + StyleNameCount; ++id) {
         if (EntryMatches(id, name))
             style = id;
     }

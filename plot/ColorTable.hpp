@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Types.hpp"
+#include "resources/PlotraxResources.hpp"
 
 #include <string_view>
 
@@ -17,11 +18,6 @@ public:
     // whose colour name matches no entry.
     static constexpr platform::COLORREF DefaultPenColor = platform::RGB(4, 0, 0);
 
-    static constexpr platform::UINT FirstColorId = 0;
-    static constexpr platform::UINT ColorCount = 10;
-    static constexpr platform::UINT FirstStyleId = 10;
-    static constexpr platform::UINT StyleCount = 3;
-
     // The colour whose loaded name equals `name`, or DefaultPenColor. All ten entries are
     // compared; an entry that does not load matches nothing.
     static platform::COLORREF LookUpColor(std::string_view name);
@@ -32,10 +28,10 @@ public:
 
 // Which passes a line style draws.
 enum class LineStyle : platform::UINT {
-    None = 0,     // an unknown name: nothing is drawn
-    Both = 10,    // the line, then a marker on every point
-    Line = 11,
-    Points = 12,
+    None = 0,                                   // an unknown name: nothing is drawn
+    Both = resources::StringId::BothStyleName,  // the line, then a marker on every point
+    Line = resources::StringId::LineStyleName,
+    Points = resources::StringId::PointsStyleName,
 };
 
 // A new pen of `style`, one unit wide, in the colour named `colorName` (DefaultPenColor

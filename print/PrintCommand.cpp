@@ -15,7 +15,11 @@ void PrintCommand(data::PlotRecord& record)
     const plot::DrawOutcome outcome = plot::DrawGraph(PrinterJob.PrinterDC, record);
     record.Printing = false;
     NewPage();
-    EndPrintJob();
+    // A document the print system refused is a failure like one that never started.
+    if (!EndPrintJob()) {
+        ShowPrinterFailure(record.Window);
+        return;
+    }
     if (outcome == plot::DrawOutcome::OutOfMemory)
         data::ShowError(record.Window, plot::OutOfMemoryText);
 }

@@ -67,10 +67,14 @@ bool StartPrintJob(const char* name, platform::HWND owner)
             platform::DeleteDC(PrinterJob.PrinterDC);
             PrinterJob.PrinterDC = nullptr;
         }
-        platform::MessageBox(owner, "Printer Initialization failed", "Error",
-                             platform::MB_OK | platform::MB_ICONEXCLAMATION);
+        ShowPrinterFailure(owner);
     }
     return PrinterJob.JobOpen;
+}
+
+void ShowPrinterFailure(platform::HWND owner)
+{
+    platform::MessageBox(owner, "Printer Initialization failed", "Error", platform::MB_OK | platform::MB_ICONEXCLAMATION);
 }
 
 void NewPage()
@@ -80,18 +84,24 @@ void NewPage()
     }
 }
 
-void EndPrintJob()
+bool EndPrintJob()
 {
     if (!PrinterJob.JobOpen) {
-        return;
+        return true;
     }
+    bool handedOver = true;
     if (PrinterJob.JobStatus > 0) {
-        platform::Escape(PrinterJob.PrinterDC, platform::ENDDOC, 0, nullptr, nullptr);
+        const int result = platform::Escape(PrinterJob.PrinterDC, platform::ENDDOC, 0, nullptr, nullptr);
+        if (result <= 0) {
+            PrinterJob.JobStatus = StatusOf(result);
+            handedOver = false;
+        }
     }
     platform::SetCursor(platform::LoadCursor(platform::IDC_ARROW));
     platform::DeleteDC(PrinterJob.PrinterDC);
     PrinterJob.PrinterDC = nullptr;
     PrinterJob.JobOpen = false;
+    return handedOver;
 }
 
 }  // namespace print

@@ -28,8 +28,13 @@ bool StartPrintJob(const char* name, platform::HWND owner);
 void NewPage();
 
 // Ends the document (unless a start or a page failed), shows the arrow cursor and
-// releases the printer. Does nothing on a closed job.
-void EndPrintJob();
+// releases the printer. Does nothing on a closed job. False when the print system refused
+// the document that ENDDOC handed to it (JobStatus then holds that result); a failed page
+// before is no refusal and gives true, as a closed job does.
+bool EndPrintJob();
+
+// The box of a job that failed: "Printer Initialization failed", captioned "Error".
+void ShowPrinterFailure(platform::HWND owner);
 
 // Splits a text in place: with a text, starts at its beginning; with nullptr, goes on
 // where the previous call stopped. The first separator found is overwritten by a

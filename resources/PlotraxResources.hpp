@@ -24,6 +24,17 @@ inline constexpr platform::UINT Attributes = 304;
 inline constexpr platform::UINT About = 800;
 }  // namespace Command
 
+// Ids of the string table: the colour names "RED" .. "BLUE", then the line style names.
+namespace StringId {
+inline constexpr platform::UINT FirstColorName = 0;
+inline constexpr platform::UINT ColorNameCount = 10;
+inline constexpr platform::UINT BothStyleName = 10;
+inline constexpr platform::UINT LineStyleName = 11;
+inline constexpr platform::UINT PointsStyleName = 12;
+inline constexpr platform::UINT FirstStyleName = BothStyleName;
+inline constexpr platform::UINT StyleNameCount = 3;
+}  // namespace StringId
+
 inline constexpr int MainMenuId = 100;
 inline constexpr int MainIconId = 1;
 inline constexpr const char* AcceleratorTableName = "AccTable";

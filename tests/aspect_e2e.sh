@@ -3,7 +3,8 @@
 # while "Resize to aspect ratio" is off, a new width leaves the height alone; switched on
 # through the Options menu, the window becomes square at once (the default bounds and
 # ratio 1 to 1 with the X axis as base), and a later change of width sets the height to
-# match. Exits 77 (skipped) when xvfb-run or xdotool is missing.
+# match: every change, also the same one twice running and one that leaves the window
+# lower than its menu bar. Exits 77 (skipped) when xvfb-run or xdotool is missing.
 #
 #   aspect_e2e.sh PLOTRAX
 set -u
@@ -70,6 +71,22 @@ expect_size 500x500 "resizing on, wider"
 
 xdotool windowsize "$window" 300 500
 expect_size 300x300 "resizing on, narrower"
+
+# The same change twice running is resized both times: the second is the user's too.
+# (The pause lets the change arrive before the size is read.)
+for time in first second; do
+  xdotool windowsize "$window" 1000 600
+  sleep 0.3
+  expect_size 1000x1000 "resizing on, only the bottom edge moved, $time time"
+done
+
+# Lower than the menu bar, the client area has no height; the size still changes.
+xdotool windowsize "$window" 400 10
+sleep 0.3
+expect_size 400x400 "resizing on, lower than the menu bar"
+xdotool windowsize "$window" 410 1
+sleep 0.3
+expect_size 410x410 "resizing on, one pixel high"
 
 # Alt+X ends the program with exit code 0.
 xdotool windowfocus --sync "$window" 2>/dev/null || true

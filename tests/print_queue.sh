@@ -8,7 +8,9 @@
 # end. First, without any printer, Print must end in the failure box; then a PDF queue is
 # made the default and one Print must give one job "Plotrax" of one page with the graph's
 # labels on it (as the recording backend draws them: PLOTRAX_RECORDED_LABELS names the
-# RecordedLabels tool, which the build sets). With PLOTRAX given, the program itself then runs under Xvfb and Alt+P in
+# RecordedLabels tool, which the build sets). A print server that takes the connection and
+# never answers, and the queue after cupsreject, must end in the failure box too, with
+# nothing queued. With PLOTRAX given, the program itself then runs under Xvfb and Alt+P in
 # its window must give a second such job. Set PLOTRAX_PRINT_OUT to a folder to keep the PDF and a picture of it.
 # Without root or without CUPS the test says so and exits 77 (skipped).
 set -u
@@ -22,7 +24,7 @@ if [ "$(id -u)" -ne 0 ]; then
   echo "SKIPPED: a private CUPS daemon needs root here (cupsd drops to the lp user for filters)"
   exit $skip
 fi
-tools="cupsd lpadmin lpstat pdfinfo pdftotext"
+tools="cupsd lpadmin lpstat cupsreject cupsaccept perl pdfinfo pdftotext"
 [ -n "$program" ] && tools="$tools Xvfb xdotool"
 for tool in $tools; do
   if ! command -v "$tool" >/dev/null 2>&1; then
@@ -51,6 +53,7 @@ queue=Plotrax_Test_PDF_Printer_With_A_Rather_Long_Queue_Name
 pid=""
 xvfb=""
 app=""
+hung=""
 
 stop() {
   kill "$1" 2>/dev/null
@@ -62,6 +65,7 @@ finish() {
   status=$?
   [ -n "$app" ] && stop "$app"
   [ -n "$xvfb" ] && stop "$xvfb"
+  [ -n "$hung" ] && stop "$hung"
   [ -n "$pid" ] && stop "$pid"
   if [ "$status" -ne 0 ] && [ -f "$dir/log/error_log" ]; then
     echo "--- cupsd error_log (last lines)"; tail -n 30 "$dir/log/error_log"
@@ -129,6 +133,24 @@ code=$?
 grep -q "Printer Initialization failed" "$dir/none.err" || { cat "$dir/none.err"; fail "no failure box without a printer"; }
 [ -z "$(lpstat -W all -o 2>/dev/null)" ] || fail "a job reached the queue without a printer"
 
+# A print server that takes every connection and never answers (perl is always there): the
+# look-up gives up after a few seconds, far inside the limit here, and the failure box shows.
+perl -MSocket -MIO::Socket::UNIX -e '
+  my $server = IO::Socket::UNIX->new(Type => SOCK_STREAM(), Local => $ARGV[0], Listen => 16) or die "listen: $!";
+  open(my $ready, ">", $ARGV[1]) and close($ready);
+  my @held;
+  while (my $client = $server->accept()) { push @held, $client; }' "$dir/hung.sock" "$dir/hung.ready" &
+hung=$!
+for _ in $(seq 100); do [ -e "$dir/hung.ready" ] && break; sleep 0.1; done
+[ -e "$dir/hung.ready" ] || fail "the silent server did not start"
+CUPS_SERVER=$dir/hung.sock timeout 30 "$driver" >"$dir/hung.out" 2>"$dir/hung.err"
+code=$?
+[ "$code" -ne 124 ] || fail "Print waited on a server that never answers until it was stopped"
+[ "$code" -eq 1 ] || { cat "$dir/hung.err"; fail "Print with a silent server gave exit code $code, not 1"; }
+grep -q "Printer Initialization failed" "$dir/hung.err" || { cat "$dir/hung.err"; fail "no failure box with a silent server"; }
+stop "$hung"
+hung=""
+
 # A PDF printer writing into out/, made the default.
 lpadmin -p $queue -E -v "file://$dir/out/printed.pdf" -P "$here/print_queue.ppd" 2>/dev/null \
   || fail "lpadmin could not add the PDF queue"
@@ -180,6 +202,17 @@ check_jobs() {
 }
 
 check_jobs 1 "$dir/labels.txt"
+
+# A queue that rejects jobs: the failure box, and no job of any kind.
+cupsreject $queue || fail "cupsreject failed"
+timeout 60 "$driver" >"$dir/rejected.out" 2>"$dir/rejected.err"
+code=$?
+[ "$code" -eq 1 ] || { cat "$dir/rejected.err"; fail "Print on a rejecting queue gave exit code $code, not 1"; }
+grep -q "Printer Initialization failed" "$dir/rejected.err" || { cat "$dir/rejected.err"; fail "no failure box on a rejecting queue"; }
+[ -z "$(lpstat -o 2>/dev/null)" ] || fail "a job is queued on a rejecting queue: $(lpstat -o)"
+[ "$(lpstat -W completed -o 2>/dev/null | wc -l)" -eq 1 ] || fail "a job went through a rejecting queue"
+cupsaccept $queue || fail "cupsaccept failed"
+
 keep() {
   if [ -n "${PLOTRAX_PRINT_OUT:-}" ]; then
     mkdir -p "$PLOTRAX_PRINT_OUT" && cp "$pdf.previous" "$PLOTRAX_PRINT_OUT/$1.pdf" &&

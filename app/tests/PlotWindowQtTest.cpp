@@ -1,5 +1,6 @@
 // The main window's face on Qt, under the offscreen platform: its menu, its keys, the
-// About box and the window's buttons.
+// About box, the window's buttons, and its resizing to the aspect ratio as the window
+// system changes and answers its size.
 #include "app/AboutBox.hpp"
 #include "app/PlotApplication.hpp"
 #include "dialogs/ToggleMenuCheck.hpp"
@@ -25,11 +26,16 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <cstring>
 #include <functional>
 #include <set>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
+
+// Sizes in failure messages as width x height.
+void PrintTo(const QSize& size, std::ostream* out) { *out << size.width() << " x " << size.height(); }
 
 namespace {
 
@@ -320,6 +326,129 @@ TEST_F(QtShell, ToggleMenuCheckTwiceRestoresTheItem)
     dialogs::ToggleMenuCheck(menu, 201);
     EXPECT_EQ(GetMenuState(menu, 201, MF_BYCOMMAND), first);
     EXPECT_FALSE(item->isChecked());
+}
+
+// The program's main window, with "Resize to aspect ratio" on, whose size the window
+// system changes as a user's drag does.
+class QtAspectResize : public QtShell {
+protected:
+    void SetUp() override
+    {
+        Application = std::make_unique<app::PlotApplication>("Plotrax");
+        ASSERT_EQ(Application->Status(), 0);
+        Window = Application->MainWindow().Handle();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Widget()));
+        SendMessage(Window, WM_COMMAND, resources::Command::ResizeToAspect, 0);
+        ASSERT_EQ(Outer(), QSize(350, 350));
+    }
+    void TearDown() override { Application.reset(); }
+
+    QSize Outer() const
+    {
+        RECT outer;
+        GetWindowRect(Window, outer);
+        return { outer.right - outer.left, outer.bottom - outer.top };
+    }
+    QSize Frame() const { return Widget()->frameGeometry().size() - Widget()->size(); }
+
+    // The window system gives the window the outer size, and every report is handled.
+    void ResizeBySystem(QSize outer)
+    {
+        Widget()->windowHandle()->resize(outer - Frame());
+        Settle();
+    }
+    static void Settle()
+    {
+        for (int i = 0; i < 5; ++i)
+            QTest::qWait(5);
+    }
+
+    std::unique_ptr<app::PlotApplication> Application;
+};
+
+TEST_F(QtAspectResize, EverySizeChangeIsResizedAlsoWhenRepeated)
+{
+    const struct {
+        const char* Name;
+        bool XBase;
+        QSize Given, Expected;
+    } cases[] = {
+        { "XBase", true, { 1000, 600 }, { 1000, 1000 } },
+        { "YBase", false, { 500, 350 }, { 350, 350 } },
+        // Lower than the menu bar, the client area has no height: still a size change.
+        { "BelowTheMenuBar", true, { 400, 10 }, { 400, 400 } },
+        { "OnePixelHigh", true, { 410, 1 }, { 410, 410 } },
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.Name);
+        Application->MainWindow().AspectSettings.BaseAxis = row.XBase ? 1u : 2u;
+        ResizeBySystem({ 350, 350 });
+        for (int time = 0; time < 2; ++time) {
+            ResizeBySystem(row.Given);
+            EXPECT_EQ(Outer(), row.Expected) << "time " << time;
+        }
+    }
+}
+
+TEST_F(QtAspectResize, AspectDialogResizesAlsoAfterEscape)
+{
+    std::strcpy(Application->MainWindow().AspectSettings.YRatioText, "2");
+    bool dialogSeen = false;
+    WhenDialogShows([&](QDialog* dialog) {
+        dialogSeen = true;
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    SendMessage(Window, WM_COMMAND, resources::Command::SetAspectRatio, 0);
+    EXPECT_TRUE(dialogSeen);
+    EXPECT_EQ(Outer(), QSize(350, 175));
+}
+
+// Plays a window manager that answers the next size the program asks for with another
+// height, once: it changes the size while the window system's answer is on its way.
+class HeightLimitOnce final : public QObject {
+public:
+    HeightLimitOnce(QWidget& window, int outerHeight)
+        : Window(window)
+        , Height(outerHeight)
+    {
+        Window.installEventFilter(this);
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        // The window takes a size the program asked for at once; the window system's
+        // report of it comes later.
+        if (!Done && event->type() == QEvent::Resize && !event->spontaneous()) {
+            Done = true;
+            const QSize frame = Window.frameGeometry().size() - Window.size();
+            Window.windowHandle()->resize(Window.width(), Height - frame.height());
+        }
+        return false;
+    }
+
+    bool Done = false;
+
+private:
+    QWidget& Window;
+    int Height;
+};
+
+TEST_F(QtAspectResize, WindowManagersAnswerIsKeptUntilTheSizeChangesAgain)
+{
+    HeightLimitOnce windowManager(*Widget(), 300);
+    ResizeBySystem({ 400, 350 });  // asks for 400 x 400, and is given 400 x 300
+    ASSERT_TRUE(windowManager.Done);
+    EXPECT_EQ(Outer(), QSize(400, 300));
+    Settle();
+    EXPECT_EQ(Outer(), QSize(400, 300));  // not asked again
+    // Also a command asks in vain: the window system has answered that size.
+    SendMessage(Window, WM_COMMAND, resources::Command::New, 0);
+    Settle();
+    EXPECT_EQ(Outer(), QSize(400, 300));
+
+    // The same change again is the user's: asked again, and granted this time.
+    ResizeBySystem({ 400, 350 });
+    EXPECT_EQ(Outer(), QSize(400, 400));
 }
 
 TEST(PlotraxIcon, BuiltInPictureIs32By32In16ColoursOnATransparentGround)

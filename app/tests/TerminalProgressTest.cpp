@@ -34,7 +34,8 @@ TEST(TerminalProgress, WorkWithinTheDelayWritesNothing)
 {
     EXPECT_EQ(Written(std::chrono::hours(1), [](TerminalProgress& p) {
         p.StartExport();
-        p.Read("/data/big.txt", 1 << 20, 8 << 20);
+        p.Opened("/data/big.txt");
+        p.Read(1 << 20, 8 << 20);
         p.Closed();
         p.Drawing();
         p.EndExport();
@@ -45,7 +46,8 @@ TEST(TerminalProgress, LongExportShowsBytesThenDrawingOnOneLineAndClearsIt)
 {
     const std::string text = Written(std::chrono::seconds(0), [](TerminalProgress& p) {
         p.StartExport();
-        p.Read("/data/big.txt", 3 << 20, 8 << 20);
+        p.Opened("/data/big.txt");
+        p.Read(3 << 20, 8 << 20);
         p.Closed();
         p.Drawing();
         p.EndExport();
@@ -57,10 +59,13 @@ TEST(TerminalProgress, LongExportShowsBytesThenDrawingOnOneLineAndClearsIt)
 TEST(TerminalProgress, LoadInTheWindowEndsWithItsFile)
 {
     const std::string text = Written(std::chrono::seconds(0), [](TerminalProgress& p) {
-        p.Read("plain.txt", 1 << 20, 0);  // a size of 0: the file grew after it was opened
+        p.Opened("plain.txt");
+        p.Read(1 << 20, 0);  // a size of 0: one of the kernel's files, or standard input
+        p.Closed();
+        p.Read(2 << 20, 0);  // a file read with no name
         p.Closed();
     });
-    EXPECT_EQ(text, "\rplotrax: reading plain.txt: 1 MB\033[K\r\033[K");
+    EXPECT_EQ(text, "\rplotrax: reading plain.txt: 1 MB\033[K\r\033[K\rplotrax: reading 2 MB\033[K\r\033[K");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "data/DataFileLoader.hpp"
 
 #include "data/DataFile.hpp"
+#include "data/SelectionCommands.hpp"
 
 #include "platform/Window.hpp"
 #include "platform/record/Recorder.hpp"
@@ -18,7 +19,10 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -81,10 +85,11 @@ protected:
     }
 
     // Open, after the file dialog gave `path`.
+    // True when the file was read whole.
     bool Open(const std::string& path)
     {
         Record.FilePathBuffer = path;
-        return data::OpenDataSet(Record, true);
+        return data::OpenDataSet(Record, true) == data::LoadResult::ReadWhole;
     }
 
     std::vector<std::string> Messages() const
@@ -344,7 +349,7 @@ TEST_F(DataFileLoader, CancelAppendsAnEmptyDataSetAndNothingElse)
     const data::WorldBounds before = Record.WorldBounds;
     record::ClearCalls();
     Record.FilePathBuffer = "*.*";
-    EXPECT_TRUE(data::OpenDataSet(Record, false));
+    EXPECT_EQ(data::OpenDataSet(Record, false), data::LoadResult::ReadWhole);
     EXPECT_TRUE(record::Calls().empty());
     EXPECT_EQ(Record.WorldBounds, before);
     ASSERT_EQ(Record.DataSets.Count(), 2u);
@@ -383,8 +388,14 @@ TEST_F(DataFileLoader, BoundsThatWouldLeaveTheRangeKeepTheirPointsAndSaySo)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.File);
         SetUp();
-        EXPECT_FALSE(Open(Fixture(row.File)));
+        EXPECT_TRUE(Open(Fixture(row.File))) << "every point was read: only a warning";
         EXPECT_EQ(Messages(), std::vector<std::string> { row.Message });
+        // The repaint comes after the box: one during it drew the bounds before the data set
+        // was appended, and the picture would stay so.
+        const std::vector<record::Call>& calls = record::Calls();
+        ASSERT_FALSE(calls.empty());
+        EXPECT_EQ(calls.back().Name, "InvalidateRect");
+        EXPECT_EQ(Repaints(), 1u);
         const data::WorldBounds& w = Record.WorldBounds;
         EXPECT_NEAR(w.XMin.ToDouble(), row.After.XMin, 1e26);
         EXPECT_NEAR(w.XMax.ToDouble(), row.After.XMax, 1e26);
@@ -393,6 +404,63 @@ TEST_F(DataFileLoader, BoundsThatWouldLeaveTheRangeKeepTheirPointsAndSaySo)
         EXPECT_EQ(Record.DataSets.At(0).Points.size(), 2u);
         EXPECT_TRUE(Record.DataLoaded);
     }
+}
+
+TEST_F(DataFileLoader, AnAxisThatCannotBePaddedIsToldOnceUntilTheBoundsAreReset)
+{
+    // Each load pads both axes by a fifth of their width: after some 470 files of 1 2, 3 4
+    // neither axis has room for its margin.
+    std::size_t whole = 0;
+    for (int i = 0; i < 500; ++i)
+        whole += Open(Fixture("two_lines.txt"));
+    EXPECT_EQ(whole, 500u);
+    const std::vector<std::string> told = Messages();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find("the X and Y axes would reach beyond the range of numbers"), std::string::npos) << told[0];
+
+    // Still told once after New, when the bounds start afresh; an axis not told before is.
+    const TempFolder folder;
+    const std::string wideY = folder.Write("wide_y.txt", "0 -1.6e38\n1 0\n");
+    const std::pair<std::vector<std::string>, std::vector<std::string>> rows[] = {
+        { { Fixture("margin_beyond_range.txt"), Fixture("two_lines.txt"), Fixture("margin_beyond_range.txt") },
+          { "X axis" } },
+        { { Fixture("margin_beyond_range.txt"), wideY, Fixture("two_lines.txt") }, { "X axis", "Y axis" } },
+    };
+    for (const auto& [files, axes] : rows) {
+        data::NewCommand(Record, [] {});
+        record::ClearCalls();
+        for (const std::string& file : files)
+            EXPECT_TRUE(Open(file)) << file;
+        const std::vector<std::string> texts = Messages();
+        ASSERT_EQ(texts.size(), axes.size());
+        for (std::size_t i = 0; i < axes.size(); ++i)
+            EXPECT_NE(texts[i].find(" the " + axes[i] + " would reach"), std::string::npos) << texts[i];
+    }
+}
+
+TEST_F(DataFileLoader, PathsInMessagesShowControlBytesEscaped)
+{
+    const std::pair<std::string, std::string> rows[] = {
+        { "esc2\x1b[2J.txt", "esc2\\x1B[2J.txt" },
+        { "inv\xff\xfe.txt", "inv\\xFF\\xFE.txt" },
+        { "typed\\xFF.txt", "typed\\\\xFF.txt" },
+        { "csi\xc2\x9b" "2J \x7f", "csi\\xC2\\x9B2J \\x7F" },
+        { "caf\xc3\xa9 \xe2\x82\xac.txt", "caf\xc3\xa9 \xe2\x82\xac.txt" },  // well-formed UTF-8 stays
+        { "half\xe2\x82.txt", "half\\xE2\\x82.txt" },
+        { "overlong\xc0\xaf", "overlong\\xC0\\xAF" },
+    };
+    for (const auto& [path, shown] : rows) {
+        SCOPED_TRACE(shown);
+        record::ClearCalls();
+        EXPECT_FALSE(Open(path));
+        EXPECT_EQ(Messages(), (std::vector<std::string> { "File " + shown + " not found" }));
+        EXPECT_EQ(Record.DataSets.At(Record.DataSets.Count() - 1).Attributes.FilePath, path) << "kept as it is";
+    }
+    // Shortened between escapes, never inside one.
+    const std::string text = data::PaddingMessage(std::string(100, '\x01') + std::string(100, '\x02'),
+                                                  data::PadOutcome { data::AxisPadding::NoRoom });
+    EXPECT_LE(text.size(), data::ErrorTextLimit);
+    EXPECT_NE(text.find("\\x01...\\x02"), std::string::npos) << text;
 }
 
 TEST_F(DataFileLoader, ThePathIsUsedWholeAndInItsCase)
@@ -439,6 +507,89 @@ TEST_F(DataFileLoader, LoadsEveryPointOfALongFileInLittleMemory)
     }
 }
 
+// Opening some special files does something by itself, so nothing but a regular file is
+// opened at all: the kernel tells a watcher of each open.
+TEST_F(DataFileLoader, OnlyRegularFilesAreOpened)
+{
+    const TempFolder folder;
+    const std::string pipe = (folder.Path / "pipe").string();
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0) << std::strerror(errno);
+    const std::string link = (folder.Path / "link.txt").string();
+    ASSERT_EQ(::symlink(pipe.c_str(), link.c_str()), 0) << std::strerror(errno);
+    const std::string regular = folder.Write("regular.txt", "1 2\n");
+    const std::pair<std::string, bool> rows[] = {
+        { pipe, false }, { link, false }, { folder.Path.string(), false }, { regular, true } };
+    for (const auto& [path, opens] : rows) {
+        SCOPED_TRACE(path);
+        const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ASSERT_GE(watch, 0) << std::strerror(errno);
+        ASSERT_GE(::inotify_add_watch(watch, path.c_str(), IN_OPEN), 0) << std::strerror(errno);
+        data::Points points;
+        EXPECT_EQ(data::ReadDataFile(path, points).Opened, opens);
+        alignas(inotify_event) char events[4096];
+        const ssize_t got = ::read(watch, events, sizeof events);
+        EXPECT_EQ(got > 0, opens) << "an open was seen";
+        ::close(watch);
+    }
+}
+
+// The file is read as it was when it was opened: what is added meanwhile is left out, and
+// a file cut short meanwhile says so and keeps the points before the cut.
+TEST(DataFile, ReadsTheSizeSeenAtOpen)
+{
+    const TempFolder folder;
+    std::string bytes;
+    for (int i = 0; i < 300000; ++i)
+        bytes += std::to_string(i) + " " + std::to_string(i % 10) + "\n";
+    ASSERT_GT(bytes.size(), 2 * data::DataFileBlockBytes);
+    const std::string path = folder.Write("growing.txt", bytes);
+    struct Row {
+        const char* Name;
+        std::size_t SizeAfterOpen;
+        data::ReadProblem Problem;
+        std::size_t Points;
+    };
+    // Cut inside the 100000th line ("99999 9"), so its cut token is left out with it.
+    const std::size_t cut = bytes.find("\n99999 9\n") + 4;
+    const Row rows[] = {
+        { "Grown", bytes.size() * 3, data::ReadProblem::None, 300000 },
+        { "CutShort", cut, data::ReadProblem::Truncated, 99999 },
+        { "Emptied", 0, data::ReadProblem::Truncated, 0 },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Name);
+        std::ofstream(path, std::ios::binary) << bytes;
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        struct stat atOpen {};
+        ASSERT_EQ(::fstat(fd, &atOpen), 0);
+        if (row.SizeAfterOpen > bytes.size()) {
+            std::ofstream grow(path, std::ios::binary | std::ios::app);
+            for (std::size_t added = bytes.size(); added < row.SizeAfterOpen; added += bytes.size())
+                grow << bytes;
+        } else {
+            ASSERT_EQ(::truncate(path.c_str(), off_t(row.SizeAfterOpen)), 0);
+        }
+        data::Points points;
+        const data::ReadOutcome outcome = data::ReadOpenDataFile(fd, std::uint64_t(atOpen.st_size), points);
+        ::close(fd);
+        EXPECT_EQ(outcome.Problem, row.Problem);
+        ASSERT_EQ(points.size(), row.Points);
+        if (row.Points > 0) {
+            EXPECT_EQ(points.back(), (data::DataPoint { Real::FromInt(int(row.Points) - 1),
+                                                        Real::FromInt(int(row.Points - 1) % 10) }));
+        }
+        if (row.Problem == data::ReadProblem::Truncated) {
+            EXPECT_EQ(outcome.BytesRead, row.SizeAfterOpen);
+            EXPECT_EQ(outcome.BytesAtOpen, bytes.size());
+            EXPECT_EQ(data::ReadProblemMessage("f.txt", outcome, row.Points),
+                      "Reading file f.txt ended after " + std::to_string(row.SizeAfterOpen) + " of its " +
+                          std::to_string(bytes.size()) + " bytes: it was cut short while it was read." +
+                          (row.Points ? " The 99999 points read so far were loaded." : " No points were loaded from it."));
+        }
+    }
+}
+
 TEST_F(DataFileLoader, AReadErrorNamesTheSystemsReason)
 {
     // Opening works; reading at offset 0 of the own address space fails with EIO.
@@ -469,7 +620,7 @@ TEST_F(DataFileLoader, AFullListGetsAMessageAndNothingIsRead)
     for (bool accepted : { true, false }) {
         record::ClearCalls();
         Record.FilePathBuffer = Fixture("two_lines.txt");
-        EXPECT_FALSE(data::OpenDataSet(Record, accepted));
+        EXPECT_EQ(data::OpenDataSet(Record, accepted), data::LoadResult::NotRead);
         EXPECT_EQ(Messages(), (std::vector<std::string> {
                                   "There are already 16380 data sets, the most there can be: no further one is added." }));
         EXPECT_EQ(Repaints(), 0u);
@@ -501,6 +652,7 @@ TEST(DataFileMessages, TokensShowUnprintableBytesAndAreCut)
     const std::pair<std::string, std::string> rows[] = {
         { "12abc", "12abc" },
         { "\x7f\xff", "\\x7F\\xFF" },
+        { "\\xFF", "\\\\xFF" },  // typed, unlike the byte above
         { std::string(40, 'a'), std::string(32, 'a') + "..." },
         { std::string(30, 'a') + "\xc3\xa9", std::string(30, 'a') + "..." },
     };

@@ -83,7 +83,7 @@ TEST(DataFileMemory, RunningOutKeepsThePointsReadSoFarAndSaysSo)
 
     // The read block fits; a point list of more than 65536 points does not.
     FailAbove = data::DataFileBlockBytes + 1024;
-    const bool whole = data::OpenDataSet(plot, true);
+    const bool whole = data::OpenDataSet(plot, true) == data::LoadResult::ReadWhole;
     FailAbove = 0;
     EXPECT_FALSE(whole);
     std::filesystem::remove(path);
@@ -119,7 +119,7 @@ TEST(DataFileMemory, ADataSetThatCannotBeAddedLeavesTheBoundsAsTheyWere)
 
     // The first request of that size is the list's; it fails once.
     FailOnceOfSize = 8 * sizeof(std::unique_ptr<data::DataSet>);
-    const bool whole = data::OpenDataSet(plot, true);
+    const bool whole = data::OpenDataSet(plot, true) == data::LoadResult::ReadWhole;
     EXPECT_EQ(FailOnceOfSize, 0u);
     FailOnceOfSize = 0;
     std::filesystem::remove(path);

@@ -5,6 +5,7 @@
 #include "dialogs/tests/TestResources.hpp"
 #include "platform/Window.hpp"
 #include "platform/record/Recorder.hpp"
+#include "resources/PlotraxResources.hpp"
 
 #include <gtest/gtest.h>
 
@@ -28,12 +29,13 @@ class MainWindow : public WindowHandler {
 public:
     data::PlotRecord Record;
     AspectSettings Settings;
+    ResizeRequest Request;
 
     void Paint(HDC) override {}
     LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override
     {
         if (message == WM_SIZE) {
-            ResizeOnSizeNotification(window, wParam, Record.WorldBounds, Settings);
+            ResizeOnSizeNotification(window, wParam, Record.WorldBounds, Settings, Request);
             return 0;
         }
         return DefWindowProc(window, message, wParam, lParam);
@@ -48,7 +50,7 @@ protected:
     }
 
     HWND Window() const { return Main.Record.Window; }
-    bool ItemChecked() const { return record::MenuItemChecked(Window(), ResizeToAspectItem); }
+    bool ItemChecked() const { return record::MenuItemChecked(Window(), resources::Command::ResizeToAspect); }
 
     RECT Outer() const
     {
@@ -70,9 +72,9 @@ protected:
 
 TEST_F(OptionCommandsTest, ToggleTwiceMarksThenUnmarksAndRepaintsEachTime)
 {
-    ToggleResizeCommand(Main.Record, Main.Settings);
+    ToggleResizeCommand(Main.Record, Main.Settings, Main.Request);
     EXPECT_TRUE(ItemChecked());
-    ToggleResizeCommand(Main.Record, Main.Settings);
+    ToggleResizeCommand(Main.Record, Main.Settings, Main.Request);
     EXPECT_FALSE(ItemChecked());
 
     const auto calls = record::CallsNamed({ "CheckMenuItem", "MoveWindow", "InvalidateRect" });
@@ -104,7 +106,7 @@ TEST_F(OptionCommandsTest, AspectDialogShowsTheSettingsAndStoresThemAtOk)
         },
         IDOK);
 
-    AspectRatioCommand(Main.Record, Main.Settings);
+    AspectRatioCommand(Main.Record, Main.Settings, Main.Request);
 
     EXPECT_STREQ(Main.Settings.XRatioText, "123456");
     EXPECT_STREQ(Main.Settings.YRatioText, " 2");
@@ -117,7 +119,7 @@ TEST_F(OptionCommandsTest, AspectDialogShowsTheSettingsAndStoresThemAtOk)
 
 TEST_F(OptionCommandsTest, AspectDialogCancelKeepsTheSettingsButStillResizes)
 {
-    ToggleResizeCommand(Main.Record, Main.Settings);
+    ToggleResizeCommand(Main.Record, Main.Settings, Main.Request);
     std::strcpy(Main.Settings.YRatioText, "2");  // 350 wide asks for 175 high
     record::ClearCalls();
     record::ScriptDialog(
@@ -127,7 +129,7 @@ TEST_F(OptionCommandsTest, AspectDialogCancelKeepsTheSettingsButStillResizes)
         },
         IDCANCEL);
 
-    AspectRatioCommand(Main.Record, Main.Settings);
+    AspectRatioCommand(Main.Record, Main.Settings, Main.Request);
 
     EXPECT_STREQ(Main.Settings.XRatioText, "1");
     EXPECT_STREQ(Main.Settings.YRatioText, "2");
@@ -142,7 +144,7 @@ TEST_F(OptionCommandsTest, AspectDialogCancelKeepsTheSettingsButStillResizes)
 TEST_F(OptionCommandsTest, AspectDialogOkWhileUnmarkedLeavesTheSize)
 {
     record::ScriptDialog([](HWND dialog) { record::TypeText(dialog, 102, "2"); }, IDOK);
-    AspectRatioCommand(Main.Record, Main.Settings);
+    AspectRatioCommand(Main.Record, Main.Settings, Main.Request);
     EXPECT_STREQ(Main.Settings.YRatioText, "2");
     EXPECT_EQ(Count("MoveWindow"), 0u);
     EXPECT_EQ(Outer(), (RECT { 20, 20, 370, 370 }));

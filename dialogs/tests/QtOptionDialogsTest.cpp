@@ -6,6 +6,7 @@
 #include "dialogs/tests/TestResources.hpp"
 #include "platform/Dialog.hpp"
 #include "platform/qt/QtWindow.hpp"
+#include "resources/OptionDialogs.hpp"
 
 #include <gtest/gtest.h>
 
@@ -170,7 +171,7 @@ TEST_F(QtOptionDialogsTest, AspectDialogControlsTextsAndOrder)
         EXPECT_EQ(TabChain(dialog), (std::vector<QWidget*> { x, y, ok, cancel }));
         dialog.reject();
     });
-    EXPECT_EQ(DialogBox(nullptr, AspectDialog::TemplateId, user), IDCANCEL);
+    EXPECT_EQ(DialogBox(nullptr, resources::AspectRatioOptions::TemplateId, user), IDCANCEL);
 }
 
 TEST_F(QtOptionDialogsTest, AspectDialogTakesSixCharactersAndStoresThemAtEnter)
@@ -188,7 +189,7 @@ TEST_F(QtOptionDialogsTest, AspectDialogTakesSixCharactersAndStoresThemAtEnter)
         EXPECT_FALSE(Nth<QRadioButton>(dialog, 0)->isChecked());
         QTest::keyClick(dialog.focusWidget(), Qt::Key_Return);
     });
-    EXPECT_EQ(DialogBox(nullptr, AspectDialog::TemplateId, user), IDOK);
+    EXPECT_EQ(DialogBox(nullptr, resources::AspectRatioOptions::TemplateId, user), IDOK);
     EXPECT_STREQ(Settings.XRatioText, "123456");
     EXPECT_STREQ(Settings.YRatioText, "abcdef");
     EXPECT_EQ(Settings.BaseAxis, 2u);
@@ -211,7 +212,7 @@ TEST_F(QtOptionDialogsTest, AspectDialogLimitCountsStoredBytes)
         EXPECT_EQ(y->text().toStdString(), "a\u00e912");
         QTest::keyClick(y, Qt::Key_Return);
     });
-    EXPECT_EQ(DialogBox(nullptr, AspectDialog::TemplateId, user), IDOK);
+    EXPECT_EQ(DialogBox(nullptr, resources::AspectRatioOptions::TemplateId, user), IDOK);
     EXPECT_STREQ(Settings.XRatioText, "\u00e9\u00e9\u00e9");
     EXPECT_STREQ(Settings.YRatioText, "a\u00e912");
 }
@@ -229,7 +230,7 @@ TEST_F(QtOptionDialogsTest, EscapeAndCancelLeaveTheSettings)
             else
                 QTest::mouseClick(Nth<QPushButton>(dialog, 1), Qt::LeftButton);
         });
-        EXPECT_EQ(DialogBox(nullptr, AspectDialog::TemplateId, user), IDCANCEL);
+        EXPECT_EQ(DialogBox(nullptr, resources::AspectRatioOptions::TemplateId, user), IDCANCEL);
         EXPECT_STREQ(Settings.XRatioText, "1");
         EXPECT_EQ(Settings.BaseAxis, 1u);
     }
@@ -245,7 +246,7 @@ TEST_F(QtOptionDialogsTest, BaseButtonsShowTheSetExactly)
             EXPECT_EQ(Nth<QRadioButton>(dialog, 1)->isChecked(), set != 0);
             QTest::keyClick(dialog.focusWidget(), Qt::Key_Return);
         });
-        EXPECT_EQ(DialogBox(nullptr, AspectDialog::TemplateId, user), IDOK);
+        EXPECT_EQ(DialogBox(nullptr, resources::AspectRatioOptions::TemplateId, user), IDOK);
         EXPECT_EQ(Settings.BaseAxis, set);
     }
 }
@@ -279,7 +280,7 @@ TEST_F(QtOptionDialogsTest, AttributesDialogControlsListsAndPath)
         styles->setCurrentIndex(styles->findText("POINTS"));
         QTest::mouseClick(ok, Qt::LeftButton);
     });
-    EXPECT_EQ(DialogBox(nullptr, AttributesDialog::TemplateId, user), IDOK);
+    EXPECT_EQ(DialogBox(nullptr, resources::Attributes::TemplateId, user), IDOK);
     EXPECT_EQ(Attributes.ColorName, "LT. BLUE");
     EXPECT_EQ(Attributes.StyleName, "POINTS");
 }
@@ -293,11 +294,11 @@ TEST_F(QtOptionDialogsTest, AttributesEscapeKeepsTheNamesAndUnknownNameSelectsNo
         Nth<QComboBox>(dialog, 1)->setCurrentIndex(1);
         QTest::keyClick(dialog.focusWidget(), Qt::Key_Escape);
     });
-    EXPECT_EQ(DialogBox(nullptr, AttributesDialog::TemplateId, escape), IDCANCEL);
+    EXPECT_EQ(DialogBox(nullptr, resources::Attributes::TemplateId, escape), IDCANCEL);
     EXPECT_EQ(Attributes.StyleName, "BOTH");
 
     Driven ok(attributes, [](QDialog& dialog) { QTest::keyClick(dialog.focusWidget(), Qt::Key_Return); });
-    EXPECT_EQ(DialogBox(nullptr, AttributesDialog::TemplateId, ok), IDOK);
+    EXPECT_EQ(DialogBox(nullptr, resources::Attributes::TemplateId, ok), IDOK);
     EXPECT_EQ(Attributes.ColorName, "PINK");
     EXPECT_EQ(Attributes.StyleName, "BOTH");
 }
@@ -320,7 +321,7 @@ TEST_F(QtOptionDialogsTest, DialogSitsInDialogUnitsFromTheOwnersClientOrigin)
         editAt = Nth<QLineEdit>(dialog, 0)->pos();
         dialog.reject();
     });
-    EXPECT_EQ(DialogBox(&owner, AspectDialog::TemplateId, user), IDCANCEL);
+    EXPECT_EQ(DialogBox(&owner, resources::AspectRatioOptions::TemplateId, user), IDCANCEL);
     EXPECT_NEAR(offset.x(), 62 * unitX, 0.5);
     EXPECT_NEAR(offset.y(), 56 * unitY, 0.5);
     EXPECT_NEAR(size.width(), 130 * unitX, 0.5);

@@ -21,11 +21,13 @@ namespace record = platform::record;
 using real::Real;
 
 // A main window whose size notification runs the resizing, as the program's does; it can
-// also play a window manager that caps the outer height.
+// also play a window manager that caps the outer height of the window's own moves, as it
+// answers them.
 class AspectWindow : public WindowHandler {
 public:
     data::WorldBounds Bounds;
     AspectSettings Settings;
+    ResizeRequest Request;
     std::optional<int> HeightCap;
     HWND Window = nullptr;
 
@@ -34,12 +36,12 @@ public:
     {
         if (message != WM_SIZE)
             return DefWindowProc(window, message, wParam, lParam);
-        if (HeightCap) {
+        if (HeightCap && Request.Pending) {
             const RECT outer = Outer();
             if (outer.bottom - outer.top > *HeightCap)
                 record::SetWindowRect(window, { outer.left, outer.top, outer.right, outer.top + *HeightCap });
         }
-        ResizeOnSizeNotification(window, wParam, Bounds, Settings);
+        ResizeOnSizeNotification(window, wParam, Bounds, Settings, Request);
         return 0;
     }
 
@@ -60,7 +62,8 @@ protected:
 
     void CheckItem(bool checked = true)
     {
-        CheckMenuItem(GetMenu(Main.Window), ResizeToAspectItem, MF_BYCOMMAND | (checked ? MF_CHECKED : MF_UNCHECKED));
+        CheckMenuItem(GetMenu(Main.Window), resources::Command::ResizeToAspect,
+                      MF_BYCOMMAND | (checked ? MF_CHECKED : MF_UNCHECKED));
     }
 
     void SetRatio(const char* x, const char* y, bool xBase)
@@ -75,7 +78,7 @@ protected:
         Main.Bounds = { Real::FromInt(xMin), Real::FromInt(xMax), Real::FromInt(yMax), Real::FromInt(yMin) };
     }
 
-    void Resize() { ResizeToAspect(Main.Window, Main.Bounds, Main.Settings); }
+    void Resize() { ResizeToAspect(Main.Window, Main.Bounds, Main.Settings, Main.Request); }
 
     static std::size_t MoveCount() { return record::CallsNamed({ "MoveWindow" }).size(); }
 
@@ -158,14 +161,46 @@ TEST_F(ResizeToAspectTest, DragOfTheBaseSideSetsTheOther)
     record::ResizeByUser(Main.Window, 400, 350);
     EXPECT_EQ(Main.Outer(), (RECT { 20, 20, 420, 420 }));
 
-    // With X as base, dragging the bottom edge alone has no lasting effect, each time it
-    // goes beyond the sizes of the last request.
-    record::ResizeByUser(Main.Window, 400, 450);
-    EXPECT_EQ(Main.Outer(), (RECT { 20, 20, 420, 420 }));
-    record::ResizeByUser(Main.Window, 400, 300);
-    EXPECT_EQ(Main.Outer(), (RECT { 20, 20, 420, 420 }));
-    record::ResizeByUser(Main.Window, 400, 500);
-    EXPECT_EQ(Main.Outer(), (RECT { 20, 20, 420, 420 }));
+    // With X as base, dragging the bottom edge alone has no lasting effect, to whatever
+    // height and however often.
+    for (int height : { 450, 300, 380, 380, 350, 420 }) {
+        SCOPED_TRACE(height);
+        record::ResizeByUser(Main.Window, 400, height);
+        EXPECT_EQ(Main.Outer(), (RECT { 20, 20, 420, 420 }));
+    }
+}
+
+// Every size change that is not the answer to the window's own move, and every call of a
+// command, resizes in full: also the same change again, and a size between the one a move
+// started from and the one it asked for.
+TEST_F(ResizeToAspectTest, EverySizeChangeRunsInFull)
+{
+    const struct {
+        const char* Name;
+        bool XBase;
+        int Width, Height;                  // given by the user, once and then again
+        int ExpectedWidth, ExpectedHeight;  // after each
+        bool ThenCommand;                   // a command resizes after the second change
+    } cases[] = {
+        { "XBaseSameChangeTwice", true, 1000, 600, 1000, 1000, false },
+        { "YBaseSameChangeTwice", false, 500, 350, 350, 350, false },
+        { "CommandAfterAChange", true, 1000, 600, 1000, 1000, true },
+    };
+    CheckItem();
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.Name);
+        SetRatio("1", "1", row.XBase);
+        record::SetWindowRect(Main.Window, { 20, 20, 370, 370 });
+        for (int time = 0; time < 2; ++time) {
+            record::ResizeByUser(Main.Window, row.Width, row.Height);
+            EXPECT_EQ(Main.Outer(), (RECT { 20, 20, 20 + row.ExpectedWidth, 20 + row.ExpectedHeight })) << time;
+        }
+        if (row.ThenCommand) {
+            record::SetWindowRect(Main.Window, { 20, 20, 20 + row.Width, 20 + row.Height });
+            Resize();
+            EXPECT_EQ(Main.Outer(), (RECT { 20, 20, 20 + row.ExpectedWidth, 20 + row.ExpectedHeight }));
+        }
+    }
 }
 
 TEST_F(ResizeToAspectTest, MinimizedWindowKeepsItsSize)
@@ -177,77 +212,40 @@ TEST_F(ResizeToAspectTest, MinimizedWindowKeepsItsSize)
     EXPECT_EQ(Main.Outer(), (RECT { 20, 20, 370, 370 }));
 }
 
-TEST_F(ResizeToAspectTest, WindowManagerThatCapsTheHeightIsNotFought)
+// The window manager answers the window's own move with a lower height: that answer is
+// kept, not asked again; the next change by the user asks again.
+TEST_F(ResizeToAspectTest, WindowManagersAnswerIsNotFought)
 {
     CheckItem();
     Main.HeightCap = 300;
     record::ResizeByUser(Main.Window, 400, 300);  // asks for 400 x 400, gets 400 x 300
     EXPECT_EQ(MoveCount(), 1u);
     EXPECT_EQ(Main.Outer(), (RECT { 20, 20, 420, 320 }));
+    EXPECT_FALSE(Main.Request.Pending);
 
-    // The same notification again: the same request would get the same answer.
-    record::ResizeByUser(Main.Window, 400, 300);
-    EXPECT_EQ(MoveCount(), 1u);
-
-    // A new width is a new request, and one the window manager grants; the notification
-    // of that move asks for the same size again.
+    // The user's next change asks again, also one of the height alone; so does a new
+    // width, which the window manager grants: the notification of that move asks for the
+    // same size again.
+    record::ResizeByUser(Main.Window, 400, 310);
+    EXPECT_EQ(MoveCount(), 2u);
+    EXPECT_EQ(Main.Outer(), (RECT { 20, 20, 420, 320 }));
     record::ResizeByUser(Main.Window, 250, 300);
-    EXPECT_EQ(MoveCount(), 3u);
+    EXPECT_EQ(MoveCount(), 4u);
     EXPECT_EQ(Main.Outer(), (RECT { 20, 20, 270, 270 }));
 }
 
-// A window system that takes a size at once and lets the window manager answer later,
-// with a size notification of its own after MoveWindow has returned.
-TEST_F(ResizeToAspectTest, LateAnswerOfTheWindowManagerIsNotFought)
+// A move that no notification answers (the window is minimized) leaves nothing waiting:
+// the user's next change is resized in full.
+TEST_F(ResizeToAspectTest, UnansweredMoveLeavesNoRequestWaiting)
 {
     CheckItem();
-    record::ResizeByUser(Main.Window, 400, 350);  // asks for 400 x 400 and has it at once
-    ASSERT_EQ(Main.Outer(), (RECT { 20, 20, 420, 420 }));
-    record::ClearCalls();
-
-    // The window manager puts the window back, or lets it grow only part of the way.
-    for (int height : { 350, 380, 350 }) {
-        SCOPED_TRACE(height);
-        record::ResizeByUser(Main.Window, 400, height);
-        EXPECT_EQ(MoveCount(), 0u);
-        EXPECT_EQ(Main.Outer(), (RECT { 20, 20, 420, 20 + height }));
-    }
-}
-
-TEST_F(ResizeToAspectTest, AnsweredRequestIsMadeAgainOnceSomethingChanged)
-{
-    const struct {
-        const char* Name;
-        std::function<void()> Change;
-        int ExpectedWidth, ExpectedHeight;
-    } cases[] = {
-        { "NothingChanged", [] {}, 400, 350 },
-        { "NewBaseSide", [this] { record::SetWindowRect(Main.Window, { 20, 20, 470, 370 }); },
-          450, 450 },
-        // The same size asked for, under other settings or bounds.
-        { "RatioTexts", [this] { SetRatio("2", "2", true); }, 400, 400 },
-        { "Bounds", [this] { SetBounds(0, 2, 0, 2); }, 400, 400 },
-        { "CheckMarkOffAndOn",
-          [this] {
-              CheckItem(false);
-              Resize();
-              CheckItem();
-          },
-          400, 400 },
-    };
-    CheckItem();
-    for (const auto& row : cases) {
-        SCOPED_TRACE(row.Name);
-        SetRatio("1", "1", true);
-        SetBounds(0, 1, 0, 1);
-        record::ResizeByUser(Main.Window, 400, 350);  // asks for 400 x 400 ...
-        record::ResizeByUser(Main.Window, 400, 350);  // ... and is put back
-        ASSERT_EQ(Main.Outer(), (RECT { 20, 20, 420, 370 }));
-
-        row.Change();
-        Resize();
-        EXPECT_EQ(Main.Outer(), (RECT { 20, 20, 20 + row.ExpectedWidth, 20 + row.ExpectedHeight }));
-    }
+    SetRatio("1", "2", true);
+    record::Minimize(Main.Window);
+    Resize();  // asks for 350 x 175 and hears nothing
+    EXPECT_EQ(MoveCount(), 1u);
+    EXPECT_FALSE(Main.Request.Pending);
+    record::ResizeByUser(Main.Window, 400, 300);
+    EXPECT_EQ(Main.Outer(), (RECT { 20, 20, 420, 220 }));
 }
 
 TEST(RatioValue, ConvertsRatioTexts)

@@ -4,40 +4,122 @@
 
 #include <QBuffer>
 #include <QByteArray>
-#include <QFile>
 #include <QImage>
 #include <QMarginsF>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <QSvgGenerator>
 
+#include <cerrno>
+#include <cstdlib>
 #include <memory>
+#include <string>
 #include <string_view>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform {
 
 namespace {
 
-// Writes `bytes` to `path` as a whole: the file is replaced only once all of it is on
-// disk, so a failed export leaves no half-written picture behind.
-bool WriteWholeFile(const QString& path, const QByteArray& bytes)
+// Why the last picture file could not be written; see LastFileDCError.
+int LastWriteError = 0;
+
+// Writes all of `bytes` to `fd`; 0 or the system's error number.
+int WriteAll(int fd, const QByteArray& bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
+    const char* data = bytes.constData();
+    std::size_t left = std::size_t(bytes.size());
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, left);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        data += written;
+        left -= std::size_t(written);
     }
-    return file.commit();
+    return 0;
+}
+
+// A new file beside `target` (same folder, so it can be renamed onto it) that no one else
+// has opened: "<folder>/.<name>.<pid>-<n>". Its mode is 0666 less the umask, as for any new file.
+int CreateFileBeside(const std::string& target, std::string& name)
+{
+    const std::size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    static unsigned counter = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = folder + "." + base + "." + std::to_string(::getpid()) + "-" + std::to_string(++counter);
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+// Writes `bytes` to the file whose name is exactly the bytes of `path` (whatever they are
+// in any character set), as a whole; 0 or the system's error number. A regular file, or a
+// new one, is replaced only once all of it is on disk: it is written beside the old one and
+// then renamed onto it, with the old one's permissions, so a failed export leaves neither a
+// half-written picture nor a damaged old one. A link is followed to the file it names.
+// Anything else at `path` (a device, a pipe) is written straight; a folder is refused.
+int WriteWholeFile(const std::string& path, const QByteArray& bytes)
+{
+    std::string target = path;
+    struct stat link {};
+    if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        if (char* resolved = ::realpath(path.c_str(), nullptr)) {
+            target = resolved;
+            std::free(resolved);
+        }
+    }
+    struct stat old {};
+    const bool exists = ::stat(target.c_str(), &old) == 0;
+    if (exists && !S_ISREG(old.st_mode)) {
+        const int fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0)
+            return errno;
+        int error = WriteAll(fd, bytes);
+        if (::close(fd) != 0 && error == 0)
+            error = errno;
+        return error;
+    }
+
+    std::string temporary;
+    const int fd = CreateFileBeside(target, temporary);
+    if (fd < 0)
+        return errno != 0 ? errno : EEXIST;
+    int error = WriteAll(fd, bytes);
+    if (error == 0 && exists && ::fchmod(fd, old.st_mode & 07777) != 0)
+        error = errno;
+    if (error == 0 && ::fsync(fd) != 0 && errno != EINVAL)
+        error = errno;
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    if (error == 0 && ::rename(temporary.c_str(), target.c_str()) != 0)
+        error = errno;
+    if (error != 0)
+        ::unlink(temporary.c_str());
+    return error;
+}
+
+// Writes the finished picture; false, with LastWriteError set, when it could not be.
+bool WritePicture(const std::string& path, bool encoded, const QByteArray& bytes)
+{
+    LastWriteError = encoded ? WriteWholeFile(path, bytes) : 0;
+    return encoded && LastWriteError == 0;
 }
 
 // A PNG: drawn into an image of width x height pixels on white, saved on Close.
 class PngFileDC final : public DeviceContext {
 public:
-    PngFileDC(QString path, int width, int height)
+    PngFileDC(std::string path, int width, int height)
         : Path(std::move(path))
         , Image(width, height, QImage::Format_RGB32)
     {
@@ -58,11 +140,12 @@ public:
         QByteArray bytes;
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
-        return ended && Image.save(&buffer, "PNG") && WriteWholeFile(Path, bytes);
+        const bool encoded = ended && Image.save(&buffer, "PNG");
+        return WritePicture(Path, encoded, bytes);
     }
 
 private:
-    QString Path;
+    std::string Path;
     QImage Image;
 };
 
@@ -70,7 +153,7 @@ private:
 // written whole on Close. The subclass supplies the paint device.
 class VectorFileDC : public DeviceContext {
 public:
-    VectorFileDC(QString path, int width, int height)
+    VectorFileDC(std::string path, int width, int height)
         : Path(std::move(path))
         , Width(width)
         , Height(height)
@@ -91,7 +174,7 @@ public:
         bool ended = End();
         Finish();
         Buffer.close();
-        return ended && !Bytes.isEmpty() && WriteWholeFile(Path, Bytes);
+        return WritePicture(Path, ended && !Bytes.isEmpty(), Bytes);
     }
 
 protected:
@@ -99,7 +182,7 @@ protected:
     // Lets the device flush what it still holds into the buffer.
     virtual void Finish() {}
 
-    QString Path;
+    std::string Path;
     int Width;
     int Height;
     QByteArray Bytes;
@@ -109,7 +192,7 @@ protected:
 // An SVG: labels stay text, lines stay vector shapes.
 class SvgFileDC final : public VectorFileDC {
 public:
-    SvgFileDC(QString path, int width, int height)
+    SvgFileDC(std::string path, int width, int height)
         : VectorFileDC(std::move(path), width, height)
     {
         Generator.setOutputDevice(&Buffer);
@@ -132,7 +215,7 @@ private:
 // A one-page PDF whose page is width x height points, one device unit a point.
 class PdfFileDC final : public VectorFileDC {
 public:
-    PdfFileDC(QString path, int width, int height)
+    PdfFileDC(std::string path, int width, int height)
         : VectorFileDC(std::move(path), width, height)
         , Writer(std::make_unique<QPdfWriter>(&Buffer))
     {
@@ -155,25 +238,10 @@ private:
     std::unique_ptr<QPdfWriter> Writer;
 };
 
-bool EndsWith(std::string_view name, std::string_view ending)
-{
-    if (name.size() < ending.size())
-        return false;
-    std::string_view tail = name.substr(name.size() - ending.size());
-    for (std::size_t i = 0; i < ending.size(); ++i) {
-        char c = tail[i];
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-        if (c != ending[i])
-            return false;
-    }
-    return true;
-}
-
 template <typename FileDC>
 HDC Started(const char* path, int width, int height)
 {
-    auto dc = std::make_unique<FileDC>(QFile::decodeName(path), width, height);
+    auto dc = std::make_unique<FileDC>(std::string(path), width, height);
     if (!dc->Start())
         return nullptr;
     return dc.release();
@@ -181,17 +249,22 @@ HDC Started(const char* path, int width, int height)
 
 }  // namespace
 
+int LastFileDCError() { return LastWriteError; }
+
 HDC CreateFileDC(const char* path, int width, int height)
 {
     if (path == nullptr || width < 1 || height < 1)
         return nullptr;
-    std::string_view name(path);
-    if (EndsWith(name, ".png"))
+    switch (PictureFormatOf(path)) {
+    case PictureFormat::Png:
         return Started<PngFileDC>(path, width, height);
-    if (EndsWith(name, ".svg"))
+    case PictureFormat::Svg:
         return Started<SvgFileDC>(path, width, height);
-    if (EndsWith(name, ".pdf"))
+    case PictureFormat::Pdf:
         return Started<PdfFileDC>(path, width, height);
+    case PictureFormat::None:
+        break;
+    }
     return nullptr;
 }
 

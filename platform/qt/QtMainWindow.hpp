@@ -8,7 +8,9 @@
 // below the menu bar, painted by the handler on every paint event. Sizes given to and
 // read from the logic are the outer ones (frame included); size changes reach the
 // handler as WM_SIZE before the call that made them returns, as they do when the window
-// system resizes a shown window.
+// system resizes a shown window. The window system answers a size the program asks for
+// later, and may answer with another size (a window manager's limit): that answer is
+// kept, and the same request is not sent again until something else changes the size.
 
 #include "platform/Resources.hpp"
 #include "platform/Window.hpp"
@@ -23,6 +25,7 @@
 #include <QSize>
 #include <QString>
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -71,10 +74,13 @@ public:
 
     LRESULT Deliver(UINT message, WPARAM wParam, LPARAM lParam);
 
-    // The client size as the layout gives it now, also before the window first shows.
+    // The client size as the layout gives it now, also before the window first shows;
+    // no height while the window is lower than its menu bar.
     QSize ClientSize();
 
     // Sets the outer rectangle: the frame the window manager adds is taken off the size.
+    // A size the window system has just answered with the size the window has is not
+    // asked for again.
     void SetOuter(int x, int y, int width, int height);
 
     void Show(int show);
@@ -89,6 +95,7 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -99,8 +106,15 @@ protected:
 private:
     static std::vector<std::string> LocalPaths(const QMimeData* data);
 
-    // WM_SIZE once for every change of the size or of minimized / maximized.
+    // WM_SIZE once for every change of the window's size, of the client size or of
+    // minimized / maximized.
     void ReportSize();
+
+    // A size the program asked of the window system, and the other size it answered.
+    struct Refusal {
+        QSize Asked;
+        QSize Given;
+    };
 
     WindowHandler& Handler;
     ClientArea* Client;
@@ -110,7 +124,11 @@ private:
     bool Destroying = false;
     bool Reported = false;
     WPARAM ReportedKind = SIZE_RESTORED;
-    QSize ReportedSize;
+    QSize ReportedSize;        // client size of the last WM_SIZE
+    QSize ReportedWindowSize;  // and the window's size then
+    std::optional<QSize> Requested;  // asked of the window system, which has not reported since
+    std::optional<QSize> Answering;  // the request the window system's report in hand answers
+    std::optional<Refusal> Refused;  // its last answer, while nothing else changed the size
     std::vector<QPointer<QShortcut>> Shortcuts;
 };
 

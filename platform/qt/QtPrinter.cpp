@@ -6,6 +6,8 @@
 #include <QPrinterInfo>
 #include <QString>
 
+#include <cups/cups.h>
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -22,6 +24,59 @@ namespace {
 constexpr const char* PrinterDriver = "CUPS";
 constexpr const char* PrinterPort = "CUPS:";  // every job goes to the print system's queue
 
+// How long the print server may take to answer, in milliseconds, before it counts as not
+// there: a look-up then gives up after about five seconds in all. The print system's own
+// calls would wait a minute and more for a server that takes a connection and never
+// answers, with the window frozen all that time.
+constexpr int PrintServerPatience = 4000;
+
+// What the print server says of a printer, asked on a connection of our own that waits at
+// most PrintServerPatience for each answer.
+enum class PrinterAnswer {
+    NoServer,   // no print server takes the connection: the print system's own calls
+                // fail at once too, so they are left to say what there is
+    None,       // no answer in time, or no such printer
+    Rejecting,  // it is there but does not take jobs
+    Accepting,
+};
+
+// `name` is a queue as Qt names it ("queue" or "queue/instance"); nullptr asks for the
+// default printer.
+PrinterAnswer AskPrintServer(const char* name)
+{
+    http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
+                                PrintServerPatience, nullptr);
+    if (http == nullptr)
+        return PrinterAnswer::NoServer;
+    httpSetTimeout(http, PrintServerPatience / 1000.0, [](http_t*, void*) { return 0; }, nullptr);
+    std::string queue = name != nullptr ? name : "";
+    const std::size_t slash = queue.find('/');
+    const std::string instance = slash == std::string::npos ? std::string() : queue.substr(slash + 1);
+    if (slash != std::string::npos)
+        queue.resize(slash);
+    cups_dest_t* dest = cupsGetNamedDest(http, name != nullptr ? queue.c_str() : nullptr,
+                                         instance.empty() ? nullptr : instance.c_str());
+    PrinterAnswer answer = PrinterAnswer::None;
+    if (dest != nullptr) {
+        const char* state = cupsGetOption("printer-is-accepting-jobs", dest->num_options, dest->options);
+        answer = state != nullptr && std::strcmp(state, "false") == 0 ? PrinterAnswer::Rejecting
+                                                                      : PrinterAnswer::Accepting;
+        cupsFreeDests(1, dest);
+    }
+    httpClose(http);
+    return answer;
+}
+
+// False when the server keeps silent, does not know the printer, or says it rejects jobs.
+bool AcceptsJobs(const QPrinter& printer)
+{
+    const PrinterAnswer answer = AskPrintServer(printer.printerName().toLocal8Bit().constData());
+    return answer == PrinterAnswer::Accepting || answer == PrinterAnswer::NoServer;
+}
+
+// Whether the last request the print system made on this thread succeeded.
+bool LastPrintRequestSucceeded() { return cupsLastError() <= IPP_STATUS_OK_CONFLICTING; }
+
 // A printer page at 300 dots per inch, so one device unit is 1/300 inch and the origin the
 // top-left corner of the printable area. STARTDOC begins painting, NEWFRAME ends a page,
 // ENDDOC ends painting, which hands the document to the print queue. The page after a
@@ -30,6 +85,9 @@ constexpr const char* PrinterPort = "CUPS:";  // every job goes to the print sys
 // still lands on the page before (the program prints one page per document). Released
 // without ENDDOC (after a failed page), the job is aborted as far as the print engine
 // allows; Qt's PDF engine for CUPS cannot take a job back, so what was drawn may still go.
+// That engine hands the whole document to the print server at ENDDOC, so a printer that
+// rejects jobs fails STARTDOC, and one that came to reject them meanwhile, or a server that
+// refused the document, fails ENDDOC: nothing of the job is left in the queue then.
 struct PrinterContext final : DeviceContext {
     explicit PrinterContext(const QPrinterInfo& info)
         : Printer(std::make_unique<QPrinter>(info, QPrinter::HighResolution))
@@ -64,6 +122,9 @@ struct PrinterContext final : DeviceContext {
             return -1;
         }
         Printer->setDocName(QString::fromLocal8Bit(name, qsizetype(strnlen(name, std::size_t(count)))));
+        if (!AcceptsJobs(*Printer)) {
+            return -1;
+        }
         if (!Begin(Printer.get()) || Failed()) {
             return -1;
         }
@@ -90,10 +151,16 @@ struct PrinterContext final : DeviceContext {
         if (!Started || !Active()) {
             return -1;
         }
-        const bool failed = Failed();
-        const bool ended = End();
         Started = false;
-        return ended && !failed ? 1 : -1;
+        // Asking also leaves this thread's last print request a success, so that what the
+        // engine's hand-over leaves there is its own answer.
+        if (Failed() || !AcceptsJobs(*Printer)) {
+            Printer->abort();
+            End();
+            return -1;
+        }
+        const bool ended = End();
+        return ended && !Failed() && LastPrintRequestSucceeded() ? 1 : -1;
     }
 
     std::unique_ptr<QPrinter> Printer;
@@ -109,7 +176,9 @@ int GetProfileString(const char* section, const char* key, const char* defaultTe
         return 0;
     }
     std::string value = defaultText != nullptr ? defaultText : "";
-    if (section != nullptr && key != nullptr && std::strcmp(section, "windows") == 0 && std::strcmp(key, "device") == 0) {
+    // A print server that does not answer in time has no default printer to name.
+    if (section != nullptr && key != nullptr && std::strcmp(section, "windows") == 0 && std::strcmp(key, "device") == 0
+        && AskPrintServer(nullptr) != PrinterAnswer::None) {
         const QPrinterInfo printer = QPrinterInfo::defaultPrinter();
         if (!printer.isNull() && !printer.printerName().isEmpty()) {
             const std::string name = printer.printerName().toStdString();

@@ -25,6 +25,7 @@
 #include <QPixmap>
 #include <QResizeEvent>
 #include <QUrl>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstdio>
@@ -225,17 +226,30 @@ QSize MainWindow::ClientSize()
 {
     if (!isVisible() && layout() != nullptr)
         layout()->activate();
-    return Client->size();
+    // The layout fits the client area below the menu bar. Lower than the bar, the window
+    // has no room for it, and the layout leaves it anywhere: it then has no height.
+    const QRect area = Client->geometry();
+    if (area.left() == 0 && area.top() >= 0 && area.width() == width() && area.bottom() == height() - 1)
+        return area.size();
+    const int bar = menuWidget() != nullptr ? menuWidget()->height() : 0;
+    return QSize(width(), std::max(height() - bar, 0));
 }
 
 void MainWindow::SetOuter(int x, int y, int width, int height)
 {
     Outer = QRect(x, y, width, height);
     const QSize frame = frameGeometry().size() - size();
+    const QSize inner(std::max(width - frame.width(), 1), std::max(height - frame.height(), 1));
     move(x, y);
-    resize(std::max(width - frame.width(), 1), std::max(height - frame.height(), 1));
+    if (Refused && Refused->Asked == inner && Refused->Given == size())
+        return;  // the window system would answer as it did
+    Refused.reset();
+    const QSize before = size();
+    resize(inner);
     if (!isVisible())
         ReportSize();  // a hidden window gets no resize event until it shows
+    else if (size() != before && windowHandle() != nullptr)
+        Requested = size();
 }
 
 void MainWindow::Show(int show)
@@ -243,6 +257,8 @@ void MainWindow::Show(int show)
     (void)show;  // the program shows its window normally, and only so
     Outer = frameGeometry();
     this->show();
+    if (windowHandle() != nullptr)
+        windowHandle()->installEventFilter(this);
     // A window manager may put a frame round it, now or once it has taken the window
     // over: the outer rectangle stays the one asked for.
     PendingOuter = true;
@@ -304,9 +320,29 @@ bool MainWindow::event(QEvent* event)
     return handled;
 }
 
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != windowHandle() || event->type() != QEvent::Resize || !event->spontaneous())
+        return QMainWindow::eventFilter(watched, event);
+    // The window system reports the window's size: the first report after our own request
+    // is its answer, whatever else has happened meanwhile. The window takes a new size on
+    // in its resize event below, while the report is handled.
+    Answering = std::exchange(Requested, std::nullopt);
+    return QMainWindow::eventFilter(watched, event);
+}
+
 void MainWindow::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);
+    if (event->spontaneous()) {
+        // A size the window system chose: the answer to our request, or a change of the
+        // user's or the window manager's own.
+        if (Answering && *Answering != size())
+            Refused = Refusal { *Answering, size() };
+        else
+            Refused.reset();
+        Answering.reset();
+    }
     ReportSize();
 }
 
@@ -361,11 +397,12 @@ void MainWindow::ReportSize()
 {
     const WPARAM kind = isMinimized() ? SIZE_MINIMIZED : isMaximized() ? SIZE_MAXIMIZED : SIZE_RESTORED;
     const QSize client = ClientSize();
-    if (Reported && kind == ReportedKind && client == ReportedSize)
+    if (Reported && kind == ReportedKind && client == ReportedSize && size() == ReportedWindowSize)
         return;
     Reported = true;
     ReportedKind = kind;
     ReportedSize = client;
+    ReportedWindowSize = size();
     Deliver(WM_SIZE, kind, MAKELPARAM(uint16_t(client.width()), uint16_t(client.height())));
 }
 
@@ -389,7 +426,9 @@ void ClientArea::DrawPicture()
     QImage next(size(), QImage::Format_RGB32);
     if (next.isNull())
         return;  // no memory for it: the last picture stays
-    next.fill(palette().color(QPalette::Window));
+    // The ground of a window's content, as behind the text of an edit or a list: white as
+    // the labels' boxes and an exported picture's ground; the grey face is the menu bar's.
+    next.fill(palette().color(QPalette::Base));
     const bool slow = LastDrawMilliseconds > SlowDrawMilliseconds;
     if (slow) {
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
@@ -422,10 +461,10 @@ void ClientArea::paintEvent(QPaintEvent*)
     QPainter painter(this);
     const QRect shown = rect().intersected(Picture.rect());
     painter.drawImage(shown.topLeft(), Picture, shown);
-    // Beyond an older, smaller picture: the window colour until the new one is ready.
+    // Beyond an older, smaller picture: the ground until the new one is ready.
     const QRegion rest = QRegion(rect()) - QRegion(shown);
     for (const QRect& r : rest)
-        painter.fillRect(r, palette().color(QPalette::Window));
+        painter.fillRect(r, palette().color(QPalette::Base));
 }
 
 MainWindow* Live(HWND window)

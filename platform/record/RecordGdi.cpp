@@ -73,11 +73,6 @@ DeviceContext* Drawing(const char* name, HDC dc, std::vector<int64_t> args, std:
     return live;
 }
 
-bool EndsWithIgnoringCase(std::string_view text, std::string_view ending)
-{
-    return text.size() >= ending.size() && SameIgnoringCase(text.substr(text.size() - ending.size()), ending);
-}
-
 }  // namespace
 
 HDC CreateMemoryDC() { return NewContext(false); }
@@ -277,13 +272,14 @@ void DiscardFileDC(HDC dc)
         ReleaseContext(live, "DiscardFileDC");
 }
 
+// The recording backend writes no file, so none fails.
+int LastFileDCError() { return 0; }
+
 HDC CreateFileDC(const char* path, int width, int height)
 {
     const std::string name = Text(path);
     const size_t index = Record("CreateFileDC", {width, height}, {name});
-    const bool known = EndsWithIgnoringCase(name, ".png") || EndsWithIgnoringCase(name, ".svg")
-                    || EndsWithIgnoringCase(name, ".pdf");
-    if (!known || width < 1 || height < 1)
+    if (PictureFormatOf(name) == PictureFormat::None || width < 1 || height < 1)
         return nullptr;
     HDC dc = NewContext(false);
     SetResult(index, dc->Id);

@@ -219,4 +219,19 @@ TEST_F(PrintCommand, FailedPageEndsTheJobWithoutEndDocOrMessage)
     EXPECT_EQ(platform::record::FaultCount(), 0) << testing::PrintToString(platform::record::Faults());
 }
 
+TEST_F(PrintCommand, ADocumentTheServerRefusesShowsTheFailureBox)
+{
+    platform::record::SetProfileString("windows", "device", "PDF,CUPS,PDF");
+    platform::record::ScriptEscape(platform::ENDDOC, -1);
+    print::PrintCommand(Record);
+
+    std::vector<Call> expected = OneDocument(PrinterDCs().at(0));
+    expected.push_back(Make("MessageBox", { platform::record::Id(Record.Window), 0x30 },
+                            { "Printer Initialization failed", "Error" }));
+    EXPECT_EQ(JobCalls(), expected);
+    EXPECT_EQ(print::PrinterJob.JobStatus, -1);
+    EXPECT_FALSE(print::PrinterJob.JobOpen);
+    EXPECT_EQ(platform::record::CurrentCursor(), platform::IDC_ARROW);
+}
+
 }  // namespace

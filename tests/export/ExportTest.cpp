@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QColor>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QString>
@@ -13,7 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -21,6 +24,9 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -38,8 +44,12 @@ std::string Quoted(const std::string& text)
     return q + "'";
 }
 
+// The bytes of a regular file ("" for anything else, such as /dev/full).
 std::string ReadText(const std::string& path)
 {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+        return {};
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
@@ -50,20 +60,26 @@ class ExportTest : public ::testing::Test {
 protected:
     // Runs `program` with `args` and no display at all: neither X, nor Wayland, nor a Qt
     // platform chosen in the environment.
-    // `environment` is more for env(1): "-u NAME" first, then "NAME=value".
-    Outcome Start(const std::string& program, const std::vector<std::string>& args, const std::string& environment = "")
+    // `environment` is more for env(1): "-u NAME" first, then "NAME=value". `shell` runs
+    // before the program, in the same shell (limits, signals, standard input); `out` and
+    // `err` replace the files that standard output and standard error go to.
+    Outcome Start(const std::string& program, const std::vector<std::string>& args, const std::string& environment = "",
+                  const std::string& shell = "", std::string out = "", std::string err = "")
     {
-        std::string out = Path("stdout.txt"), err = Path("stderr.txt");
+        if (out.empty())
+            out = Path("stdout.txt");
+        if (err.empty())
+            err = Path("stderr.txt");
         // Under the leak checker, its summary of suppressed system-library leaks would
         // otherwise land on standard error.
         const char* lsan = std::getenv("LSAN_OPTIONS");
         std::string leakOptions = std::string(lsan != nullptr ? lsan : "") + ":print_suppressions=0";
-        std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " + environment + " LSAN_OPTIONS=" + Quoted(leakOptions) + " "
+        std::string command = shell + " env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " + environment + " LSAN_OPTIONS=" + Quoted(leakOptions) + " "
             + Quoted(program);
         for (const std::string& arg : args)
             command += " " + Quoted(arg);
         command += " >" + Quoted(out) + " 2>" + Quoted(err);
-        int status = std::system(command.c_str());
+        int status = std::system(("sh -c " + Quoted(command)).c_str());
         Outcome run;
         run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         run.Out = ReadText(out);
@@ -74,6 +90,19 @@ protected:
     Outcome Plotrax(const std::vector<std::string>& args, const std::string& environment = "")
     {
         return Start(PLOTRAX_EXE, args, environment);
+    }
+
+    // The names in the test's folder other than the files a run leaves there itself.
+    std::vector<std::string> FolderNames() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(Dir.path().toStdString())) {
+            std::string name = entry.path().filename().string();
+            if (name != "stdout.txt" && name != "stderr.txt")
+                names.push_back(std::move(name));
+        }
+        std::sort(names.begin(), names.end());
+        return names;
     }
 
     // The labels the recording backend records for the same files in a 350 x 300 area.
@@ -305,15 +334,22 @@ TEST_F(ExportTest, RefusesBadArguments)
 TEST_F(ExportTest, ReportsAFileThatCannotBeLoaded)
 {
     std::string png = Path("out.png");
-    std::string missing = Path("missing.txt");
-    Outcome run = Plotrax({ "--export", png, Fixture("small.txt"), missing });
-    EXPECT_EQ(run.ExitCode, 1);
-    EXPECT_NE(run.Err.find("File " + missing + " not found"), std::string::npos) << run.Err;
-    EXPECT_NE(run.Err.find("could not load " + missing), std::string::npos) << run.Err;
-    EXPECT_FALSE(QFile::exists(QString::fromStdString(png))) << "no picture from a failed load";
+    // A control byte in a name is shown escaped, so that it cannot steer the terminal.
+    const std::pair<std::string, std::string> rows[] = {
+        { Path("missing.txt"), Path("missing.txt") },
+        { Path("esc2\x1b[2J.txt"), Path("esc2") + "\\x1B[2J.txt" },
+    };
+    for (const auto& [missing, shown] : rows) {
+        Outcome run = Plotrax({ "--export", png, Fixture("small.txt"), missing });
+        EXPECT_EQ(run.ExitCode, 1);
+        EXPECT_EQ(run.Err, "plotrax: File " + shown + " not found\nplotrax: could not load " + shown +
+                               "; no picture written\n");
+        EXPECT_FALSE(QFile::exists(QString::fromStdString(png))) << "no picture from a failed load";
+    }
 }
 
 // A file that stops at a bad token is not read whole: its message, and no picture either.
+// Nothing said claims that its points were loaded.
 TEST_F(ExportTest, ReportsAFileReadOnlyInPart)
 {
     std::string png = Path("out.png");
@@ -321,17 +357,103 @@ TEST_F(ExportTest, ReportsAFileReadOnlyInPart)
     std::ofstream(bad) << "1 2\n3 x4\n";
     Outcome run = Plotrax({ "--export", png, bad, Fixture("small.txt") });
     EXPECT_EQ(run.ExitCode, 1);
-    EXPECT_NE(run.Err.find("x4"), std::string::npos) << run.Err;
-    EXPECT_NE(run.Err.find("could not load " + bad), std::string::npos) << run.Err;
+    EXPECT_EQ(run.Err, "plotrax: Line 2 of file " + bad + ": \"x4\" is not a number.\nplotrax: could not load " + bad +
+                           "; no picture written\n");
     EXPECT_FALSE(QFile::exists(QString::fromStdString(png)));
 }
 
+// Bounds that cannot get their margin are drawn without it: a warning, told once per axis
+// however many files keep them so, and the picture is written.
+TEST_F(ExportTest, BoundsWithoutRoomForTheirMarginAreAWarning)
+{
+    std::string png = Path("out.png");
+    std::string wide = Path("wide.txt");
+    std::ofstream(wide) << "1.7e38 1 1.6e38 2\n";
+    Outcome run = Plotrax({ "--export", png, wide, wide, Fixture("small.txt") });
+    EXPECT_EQ(run.ExitCode, 0);
+    EXPECT_EQ(run.Err, "plotrax: With file " + wide + " the X axis would reach beyond the range of numbers "
+                       "(about 1.7E+38): it is shown without a margin.\n");
+    EXPECT_FALSE(QImage(QString::fromStdString(png)).isNull());
+}
+
+// The picture goes to exactly the name given, whatever bytes it holds.
+TEST_F(ExportTest, WritesToTheNameAsItsBytes)
+{
+    const std::string name = "inv\xff\xfe.png";
+    Outcome run = Plotrax({ "--export", Dir.path().toStdString() + "/" + name, Fixture("small.txt") });
+    EXPECT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_EQ(FolderNames(), std::vector<std::string> { name });
+    struct stat written {};
+    EXPECT_EQ(::stat((Dir.path().toStdString() + "/" + name).c_str(), &written), 0);
+    EXPECT_GT(written.st_size, 0);
+}
+
+// A picture file that is one of the data files, by any name, would destroy it: refused
+// before anything is read or written.
+TEST_F(ExportTest, RefusesToWriteOverADataFile)
+{
+    const std::string data = Path("same.png");
+    const std::string bytes = "1 2\n3 4\n";
+    std::ofstream(data) << bytes;
+    ASSERT_EQ(::symlink(data.c_str(), Path("link.png").c_str()), 0);
+    ASSERT_EQ(::link(data.c_str(), Path("hard.png").c_str()), 0);
+    const std::pair<std::string, std::string> rows[] = {
+        { data, data }, { Path("link.png"), data }, { Path("hard.png"), data }, { data, Path("link.png") } };
+    for (const auto& [output, input] : rows) {
+        SCOPED_TRACE(output + " from " + input);
+        Outcome run = Plotrax({ "--export", output, Fixture("small.txt"), input });
+        EXPECT_EQ(run.ExitCode, 2);
+        EXPECT_EQ(run.Err, "plotrax: the picture file " + output + " is the data file " + input +
+                               ": drawing it would write over its data\n");
+        EXPECT_EQ(ReadText(data), bytes);
+    }
+    // Standard input ("-") read from the picture file.
+    Outcome run = Start(PLOTRAX_EXE, { "--export", data, "-" }, "", "exec <" + Quoted(data) + ";");
+    EXPECT_EQ(run.ExitCode, 2);
+    EXPECT_EQ(run.Err, "plotrax: the picture file " + data + " is the data file -: drawing it would write over its data\n");
+    EXPECT_EQ(ReadText(data), bytes);
+}
+
+// A picture that cannot be written says why, and leaves nothing of itself behind: an old
+// file of that name stays as it was.
 TEST_F(ExportTest, ReportsAPictureThatCannotBeWritten)
 {
-    std::string png = Path("no-such-folder/out.png");
-    Outcome run = Plotrax({ "--export", png, Fixture("small.txt") });
-    EXPECT_EQ(run.ExitCode, 1);
-    EXPECT_NE(run.Err.find("could not write " + png), std::string::npos) << run.Err;
+    ASSERT_TRUE(QDir(Dir.path()).mkdir("folder.png"));
+    ASSERT_EQ(::symlink("/dev/full", Path("full.png").c_str()), 0);
+    const std::string old = Path("old.png");
+    std::ofstream(old) << "old picture";
+    struct Row {
+        std::string Output;
+        std::string Shell;  // run first, in the program's shell
+        std::string Reason;
+    };
+    const Row rows[] = {
+        { Path("no-such-folder/out.png"), "", std::strerror(ENOENT) },
+        { Path("folder.png"), "", std::strerror(EISDIR) },
+        { Path("full.png"), "", std::strerror(ENOSPC) },
+        // A file size limit of 1 KiB (ignoring the signal that would end the program).
+        { old, "trap '' XFSZ; ulimit -f 1;", std::strerror(EFBIG) },
+    };
+    const std::vector<std::string> before = FolderNames();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Output);
+        Outcome run = Start(PLOTRAX_EXE, { "--export", row.Output, Fixture("small.txt") }, "", row.Shell);
+        EXPECT_EQ(run.ExitCode, 1);
+        EXPECT_EQ(run.Err, "plotrax: could not write " + row.Output + ": " + row.Reason + "\n");
+        EXPECT_EQ(FolderNames(), before);
+    }
+    EXPECT_EQ(ReadText(old), "old picture");
+}
+
+// Output that cannot be written is a failure too, even when all else went well.
+TEST_F(ExportTest, AHelpOrMessageThatCannotBeWrittenEndsWithOne)
+{
+    std::string wide = Path("wide.txt");
+    std::ofstream(wide) << "1.7e38 1 1.6e38 2\n";
+    EXPECT_EQ(Start(PLOTRAX_EXE, { "--help" }, "", "", "/dev/full").ExitCode, 1);
+    EXPECT_EQ(Start(PLOTRAX_EXE, { "--export", Path("out.png"), wide }, "", "", "", "/dev/full").ExitCode, 1);
+    EXPECT_EQ(Start(PLOTRAX_EXE, { "--frobnicate" }, "", "", "", "/dev/full").ExitCode, 1);
+    EXPECT_EQ(Start(PLOTRAX_EXE, { "--help" }, "", "", "/dev/null").ExitCode, 0);
 }
 
 // Without XDG_RUNTIME_DIR the export makes a runtime folder of its own in TMPDIR: it is

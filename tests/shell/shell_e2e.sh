@@ -2,7 +2,8 @@
 # Starts the built program in a private X server and plays the user: checks that a
 # mistyped option is refused and that without any display the window mode says so and
 # ends; then finds the window "Plotrax", checks that it stands at 20, 20 with an outer size
-# of 350 x 350, presses F6 (only the first data set is drawn: the picture changes) and F5
+# of 350 x 350, that its client area below the menu bar shows exactly what an export of
+# the same files at that size draws (the white ground included), presses F6 (only the first data set is drawn: the picture changes) and F5
 # (all are drawn again: the first picture returns), then Alt+X, and checks that the
 # program ends with exit code 0. A screenshot of the screen before Alt+X is left as
 # plotrax-e2e.png in the working folder.
@@ -80,6 +81,18 @@ differing() {
 
 xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
 import -window "$window" "$work/all.png" 2>/dev/null || fail "no picture of the window"
+
+# The client area starts at the first white row of the window's left edge, below the
+# grey menu bar; it holds the export's picture at its size, pixel for pixel.
+bar=$(convert "$work/all.png" -crop "1x${HEIGHT}+0+0" txt:- | awk -F'[,:]' '/#FFFFFF/ { print $2; exit }')
+[ -n "$bar" ] || fail "no white ground below the menu bar"
+client="${WIDTH}x$((HEIGHT - bar))"
+"$plotrax" --export "$work/export.png" --size "$client" "$@" 2>"$work/err" \
+    || fail "the export at $client failed: $(cat "$work/err")"
+convert "$work/all.png" -crop "$client+0+$bar" +repage "$work/client.png" || fail "no picture of the client area"
+ground=$(differing client export)
+echo "shell_e2e: client area $client below a bar of $bar rows; $ground pixels differ from the export"
+[ "$ground" = 0 ] || fail "the window's client area differs from the export in $ground pixels"
 shot F6 first
 shot F5 again
 changed=$(differing all first)

@@ -26,6 +26,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -312,6 +313,30 @@ TEST_F(QtWindow, MoveWindowDeliversWmSizeBeforeItReturns)
     EXPECT_EQ(Handler.Of(WM_SIZE).size(), 1u);
 }
 
+// The window system may make the window lower than its menu bar: the client area then has
+// no height, and each change of the window's size is still reported.
+TEST_F(QtWindow, WindowLowerThanItsMenuBarReportsAClientOfNoHeight)
+{
+    const QSize frame = Widget()->frameGeometry().size() - Widget()->size();
+    Handler.Messages.clear();
+    for (const int height : { 10, 6 }) {
+        SCOPED_TRACE(height);
+        Widget()->windowHandle()->resize(QSize(400, height) - frame);
+        QTest::qWait(10);
+        const std::vector<Delivered> sizes = Handler.Of(WM_SIZE);
+        ASSERT_FALSE(sizes.empty());
+        EXPECT_EQ(LOWORD(sizes.back().LParam), 400 - frame.width());
+        EXPECT_EQ(HIWORD(sizes.back().LParam), 0);
+        RECT client;
+        GetClientRect(Window, client);
+        EXPECT_EQ(client, (RECT { 0, 0, 400 - frame.width(), 0 }));
+        RECT outer;
+        GetWindowRect(Window, outer);
+        EXPECT_EQ(outer.bottom - outer.top, height);
+    }
+    EXPECT_EQ(Handler.Of(WM_SIZE).size(), 2u);
+}
+
 TEST_F(QtWindow, MinimizingAndRestoringReportTheirKind)
 {
     Handler.Messages.clear();
@@ -344,7 +369,7 @@ TEST_F(QtWindow, SystemCloseAsksTheHandlerAndDestroyDeliversWmDestroy)
     EXPECT_TRUE(Handler.Commands().empty());
 }
 
-TEST_F(QtWindow, PaintErasesToTheWindowColourAndDrawsTheHandlersPicture)
+TEST_F(QtWindow, PaintErasesToTheContentGroundAndDrawsTheHandlersPicture)
 {
     QWidget* client = Widget()->centralWidget();
     InvalidateRect(Window, nullptr, true);
@@ -353,7 +378,12 @@ TEST_F(QtWindow, PaintErasesToTheWindowColourAndDrawsTheHandlersPicture)
     EXPECT_EQ(Handler.Paints, before + 1);
     EXPECT_EQ(picture.pixel(10, 10) | 0xFF000000, qRgb(0, 0, 255));
     EXPECT_EQ(picture.pixel(20, 20) | 0xFF000000, qRgb(255, 255, 255));
-    EXPECT_EQ(QColor(picture.pixel(40, 40)), client->palette().color(QPalette::Window));
+    // The ground of a content area, white as an exported picture's, not the grey face of
+    // the menu bar and the buttons.
+    const QPalette& palette = client->palette();
+    ASSERT_NE(palette.color(QPalette::Base), palette.color(QPalette::Window));
+    EXPECT_EQ(QColor(picture.pixel(40, 40)), palette.color(QPalette::Base));
+    EXPECT_EQ(picture.pixel(40, 40) | 0xFF000000, qRgb(255, 255, 255));
 }
 
 TEST_F(QtWindow, PaintsShowTheLastPictureUntilItIsInvalidatedOrResized)
