@@ -7,7 +7,6 @@
 #include "platform/Headless.hpp"
 #include "platform/Printer.hpp"
 #include "platform/Resources.hpp"
-#include "plot/ColorTable.hpp"
 #include "plot/DrawGraph.hpp"
 #include "resources/PlotraxResources.hpp"
 

@@ -129,6 +129,23 @@ void DeviceContext::EndLine()
     ++PolylineNumber;
 }
 
+void DeviceContext::TellWhenSlow(std::chrono::steady_clock::duration after, std::function<void()> whenSlow)
+{
+    SlowAt = std::chrono::steady_clock::now() + after;
+    WhenSlow = std::move(whenSlow);
+    CallsSinceClock = 0;
+}
+
+void DeviceContext::LookAtClock()
+{
+    CallsSinceClock = 0;
+    if (std::chrono::steady_clock::now() < SlowAt)
+        return;
+    const std::function<void()> tell = std::move(WhenSlow);
+    WhenSlow = nullptr;
+    tell();
+}
+
 bool DeviceContext::DrawsDirect() const
 {
     return Raster != nullptr && QtStyle(SelectedPen->Style) == Qt::SolidLine && SelectedPen->Width <= 1;
@@ -334,6 +351,7 @@ bool Rectangle(HDC dc, int left, int top, int right, int bottom)
     if (top > bottom)
         std::swap(top, bottom);
     dc->EndLine();
+    dc->CountCall();
     if (right == left || bottom == top)
         return true;  // covers no pixel
     if (dc->PendingMarkers.capacity() < std::min(dc->ChunkPoints, DeviceContext::DefaultChunkPoints))
@@ -358,6 +376,7 @@ bool LineTo(HDC dc, int x, int y)
         return false;
     if (!dc->PendingMarkers.empty())
         dc->DrawPendingMarkers();
+    dc->CountCall();
     const QPoint to(x, y);
     if (dc->DrawsDirect()) {
         if (!dc->Raster->InRun())

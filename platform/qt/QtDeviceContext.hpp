@@ -9,7 +9,9 @@
 #include <QPolygon>
 #include <QRect>
 
+#include <chrono>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -73,6 +75,17 @@ struct DeviceContext {
     // polyline (vector devices only); remembers it otherwise.
     bool SeenSegment(QPoint to);
 
+    // Calls `whenSlow` once, from inside a drawing call, should the drawing still be going
+    // on `after` from now: how a long drawing can show that it is busy.
+    void TellWhenSlow(std::chrono::steady_clock::duration after, std::function<void()> whenSlow);
+    // Counts a drawing call; now and then looks at the clock for TellWhenSlow.
+    void CountCall()
+    {
+        if (WhenSlow && ++CallsSinceClock >= CallsPerClock)
+            LookAtClock();
+    }
+    void LookAtClock();
+
     static constexpr std::size_t DefaultChunkPoints = std::size_t(1) << 16;
 
     GdiObject StockPen { PS_SOLID, 1, 0, true };
@@ -103,6 +116,10 @@ struct DeviceContext {
     };
     std::vector<SegmentSlot> Segments;
     uint32_t PolylineNumber = 0;
+    std::function<void()> WhenSlow;
+    std::chrono::steady_clock::time_point SlowAt;
+    uint32_t CallsSinceClock = 0;
+    static constexpr uint32_t CallsPerClock = 1 << 14;
     std::vector<uint32_t> MarkerTable;  // scratch for dropping covered markers
     std::vector<uint8_t> MarkerKept;
 };

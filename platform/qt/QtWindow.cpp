@@ -10,7 +10,6 @@
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -152,7 +151,7 @@ QWidget* OwnerWidget(HWND owner)
 // the area's own, which the widget shows: a paint that nothing has changed for (an
 // expose, a menu closing over it) shows the picture again without asking the handler,
 // and while a new picture is being drawn the last one stays on screen. A drawing that
-// took long shows the wait cursor the next time.
+// lasts shows the wait cursor until it ends.
 class ClientArea final : public QWidget {
 public:
     ClientArea(MainWindow& owner, WindowHandler& handler)
@@ -181,7 +180,6 @@ private:
     QImage Picture;       // the last finished picture
     bool Stale = true;    // the handler has to draw the picture again
     bool Drawing = false; // the handler is drawing (a box it shows may paint meanwhile)
-    qint64 LastDrawMilliseconds = 0;
 };
 
 MainWindow::MainWindow(const WindowCreation& creation, WindowHandler& handler)
@@ -408,15 +406,18 @@ void MainWindow::ReportSize()
 
 namespace {
 
-// A drawing that took longer than this shows the wait cursor while the next one lasts.
-constexpr qint64 SlowDrawMilliseconds = 100;
+// A drawing still going on after this long shows the wait cursor until it ends.
+constexpr auto SlowDraw = std::chrono::milliseconds(100);
 
 // Sends the cursor change to the X server now: the drawing keeps the event loop from
 // doing so until it ends.
 void ShowCursorNow()
 {
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return;
     if (auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>())
-        xcb_flush(x11->connection());
+        if (xcb_connection_t* connection = x11->connection())
+            xcb_flush(connection);
 }
 
 }  // namespace
@@ -429,25 +430,23 @@ void ClientArea::DrawPicture()
     // The ground of a window's content, as behind the text of an edit or a list: white as
     // the labels' boxes and an exported picture's ground; the grey face is the menu bar's.
     next.fill(palette().color(QPalette::Base));
-    const bool slow = LastDrawMilliseconds > SlowDrawMilliseconds;
-    if (slow) {
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-        ShowCursorNow();
-    }
-    QElapsedTimer timer;
-    timer.start();
+    bool waitShown = false;
     Drawing = true;
     Stale = false;  // an InvalidateRect while the handler draws asks for one more
     {
         DeviceContext dc;
         if (dc.Begin(&next)) {
+            dc.TellWhenSlow(SlowDraw, [&waitShown] {
+                QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+                ShowCursorNow();
+                waitShown = true;
+            });
             Handler.Paint(&dc);
             dc.End();
         }
     }
     Drawing = false;
-    LastDrawMilliseconds = timer.elapsed();
-    if (slow)
+    if (waitShown)
         QGuiApplication::restoreOverrideCursor();
     Picture = std::move(next);
 }

@@ -30,6 +30,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <cstring>
 #include <functional>
 #include <string>
@@ -92,6 +95,14 @@ public:
         Rectangle(dc, 10, 10, 30, 30);
         SelectObject(dc, previous);
         DeleteObject(pen);
+        if (SlowPaint) {
+            // Long enough past the wait cursor's delay, then drawing on.
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            for (int i = 0; i < 40000; ++i)
+                LineTo(dc, i % 300, i % 7);
+            CursorWhilePainting = QApplication::overrideCursor() != nullptr ? QApplication::overrideCursor()->shape()
+                                                                             : Qt::ArrowCursor;
+        }
     }
     LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override
     {
@@ -129,6 +140,8 @@ public:
     std::function<void()> OnSize;
     bool CloseAllowed = true;
     int Paints = 0;
+    bool SlowPaint = false;
+    Qt::CursorShape CursorWhilePainting = Qt::ArrowCursor;
 };
 
 void StartQt()
@@ -403,6 +416,17 @@ TEST_F(QtWindow, PaintsShowTheLastPictureUntilItIsInvalidatedOrResized)
     MoveWindow(Window, outer.left, outer.top, outer.right - outer.left + 40, outer.bottom - outer.top, true);
     client->grab();
     EXPECT_EQ(Handler.Paints, drawn + 2);
+}
+
+TEST_F(QtWindow, ASlowPaintShowsTheWaitCursorWhileItLasts)
+{
+    QWidget* client = Widget()->centralWidget();
+    Handler.SlowPaint = true;
+    InvalidateRect(Window, nullptr, true);
+    client->grab();
+    EXPECT_EQ(Handler.CursorWhilePainting, Qt::WaitCursor);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    Handler.SlowPaint = false;
 }
 
 TEST_F(QtWindow, DroppedFilesArriveAsLocalPathsInOrder)
