@@ -35,13 +35,8 @@ int32_t Wrap(int64_t v) { return int32_t(uint32_t(uint64_t(v))); }
 
 int SwapCaps(int caps) { return ((caps & CapBegin) << 1) | ((caps & CapEnd) >> 1); }
 
-// a / b in 16.16 fixed point.
-int32_t FixedDiv(int32_t a, int32_t b)
-{
-    if (std::abs(a) > 0x7fff)
-        return Wrap(int64_t(a) * 65536 / b);
-    return Wrap(int64_t(a) * 65536 / b);
-}
+// a / b in 16.16 fixed point, the quotient truncated towards zero.
+int32_t FixedDiv(int32_t a, int32_t b) { return Wrap(int64_t(a) * 65536 / b); }
 
 int32_t Fixed26(double v) { return int32_t(v * 64.); }
 
