@@ -1,21 +1,25 @@
 # The two commands of the README: `make run` builds and starts Plotrax, `make test` builds
 # and runs every test (a normal build, then the same suite under AddressSanitizer and
 # UndefinedBehaviorSanitizer, then the fuzzers for a bounded time). Both first install what
-# a fresh Debian machine is missing.
+# a fresh Debian machine is missing. `make install` builds a release without the tests and
+# installs it stripped (PREFIX, default /usr/local; DESTDIR is honoured).
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
+RELEASE_BUILD ?= build-release
+PREFIX     ?= /usr/local
 JOBS       ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 CMAKE_FLAGS ?=
 
 PACKAGES = g++ make cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
-           qt6-base-dev qt6-svg-dev libxcb1-dev fonts-dejavu-core \
+           qt6-base-dev qt6-svg-dev libxcb1-dev fonts-dejavu-core librsvg2-bin \
            clang libclang-rt-14-dev \
-           xvfb xauth xdotool x11-utils \
+           xvfb xauth xdotool x11-utils imagemagick \
            libcups2-dev \
-           cups-daemon cups-client printer-driver-cups-pdf poppler-utils
+           cups-daemon cups-client cups-filters-core-drivers printer-driver-cups-pdf poppler-utils \
+           git dpkg-dev devscripts debhelper lintian appstream desktop-file-utils man-db
 
 .PHONY: all deps build asan-build run test fuzz fuzz-run bench install clean
 
@@ -50,9 +54,10 @@ run: build
 	  $(BUILD)/app/plotrax examples/*.txt; \
 	fi
 
+# Inside `make test` a whole-program test that misses a tool fails instead of skipping.
 test: build asan-build fuzz
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
-	cd $(ASAN_BUILD) && LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
+	cd $(BUILD) && PLOTRAX_NO_SKIP=1 ctest --output-on-failure -j $(JOBS)
+	cd $(ASAN_BUILD) && PLOTRAX_NO_SKIP=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
 	$(MAKE) --no-print-directory fuzz-run
 
@@ -66,8 +71,11 @@ fuzz-run:
 bench: build
 	for b in $(BUILD)/bench/*Bench; do $$b; done
 
-install: build
-	cmake --install $(BUILD)
+install: deps
+	cmake -S . -B $(RELEASE_BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+	  -DCMAKE_INSTALL_PREFIX=$(PREFIX) $(CMAKE_FLAGS)
+	cmake --build $(RELEASE_BUILD) -j $(JOBS)
+	cmake --install $(RELEASE_BUILD) --strip
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(RELEASE_BUILD)

@@ -1,5 +1,6 @@
 #include "app/CommandLineTool.hpp"
 
+#include "data/DataFile.hpp"
 #include "data/DataFileLoader.hpp"
 #include "data/PlotRecord.hpp"
 #include "data/ReadProgress.hpp"
@@ -27,10 +28,14 @@ constexpr int ExitBadArguments = 2;
 
 constexpr std::string_view HelpText =
     "Usage: plotrax [--style STYLE] [--color NAME] [FILE...]\n"
-    "       plotrax --export OUT [--size WxH] [--style STYLE] [--color NAME] [FILE...]\n"
+    "       plotrax --export OUT [--size WxH] [--scale F] [--style STYLE]\n"
+    "                            [--color NAME] [FILE...]\n"
     "       plotrax --help\n"
+    "       plotrax --version\n"
     "\n"
     "Without options Plotrax opens its window and loads the data files named, in order.\n"
+    "A FILE named - is read from standard input, to its end; it can be given once\n"
+    "(name a file called - as ./-).\n"
     "\n"
     "  --export OUT  Draw the graph into the picture file OUT instead of opening a window.\n"
     "                The data files are loaded in order, exactly as File Open loads them;\n"
@@ -41,9 +46,17 @@ constexpr std::string_view HelpText =
     "                or a picture that cannot be written gives a message on standard error,\n"
     "                no picture and exit status 1; bad arguments give exit status 2, and\n"
     "                so does a picture file that is one of the data files.\n"
-    "                In an SVG the labels are text and the lines are vector shapes.\n"
-    "  --size WxH    The drawing area of the picture in device units (pixels for PNG,\n"
-    "                points for PDF), each 1 to 32767. Default: 800x600.\n"
+    "                In an SVG the labels are text in the font family sans-serif and\n"
+    "                the lines are vector shapes.\n"
+    "  --size WxH    The size of the picture in units of 1/96 inch, each 1 to 32767:\n"
+    "                pixels of a PNG at scale 1, px of an SVG, 0.75 pt of a PDF (so\n"
+    "                800x600 is a page of 600x450 pt). All three formats give the same\n"
+    "                physical size. Default: 800x600.\n"
+    "  --scale F     Draw the picture with F times as many device pixels across and down\n"
+    "                and a label font F times as large, for print or a HiDPI screen:\n"
+    "                the layout and the physical size stay the same. F is a number\n"
+    "                above 0 such as 2 or 1.5; each side times F must stay within\n"
+    "                32767. Default: 1.\n"
     "  --style STYLE How the data files named are drawn, in the window and in a picture:\n"
     "                LINE (the line through the points), POINTS (a marker on every\n"
     "                point) or BOTH. Default: BOTH, as File Open gives.\n"
@@ -51,11 +64,12 @@ constexpr std::string_view HelpText =
     "                AQUAMARINE, CYAN, PURPLE or BLUE. Default: RED, as File Open gives.\n"
     "                Attributes in the Edit menu changes either afterwards.\n"
     "  --help        Show this text and exit.\n"
+    "  --version     Show the program's version and exit.\n"
     "\n"
     "Data files are plain text: numbers separated by blanks, tabs or line ends, paired\n"
     "in file order as X, Y. A byte 26 (Ctrl-Z) ends the data.\n";
 
-// "WxH" with each side 1..32767.
+// "WxH" with each side 1..LargestFileExtent.
 bool ParseSize(std::string_view text, int& width, int& height)
 {
     std::size_t cross = text.find_first_of("xX");
@@ -65,7 +79,8 @@ bool ParseSize(std::string_view text, int& width, int& height)
         if (digits.empty() || digits.front() < '0' || digits.front() > '9')
             return false;
         auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-        return error == std::errc() && end == digits.data() + digits.size() && value >= 1 && value <= 32767;
+        return error == std::errc() && end == digits.data() + digits.size() && value >= 1
+            && value <= platform::LargestFileExtent;
     };
     return side(text.substr(0, cross), width) && side(text.substr(cross + 1), height);
 }
@@ -77,6 +92,21 @@ bool NameOfTable(std::string_view name, platform::UINT first, platform::UINT cou
         if (entry.Id >= first && entry.Id < first + count && entry.Text == name)
             return true;
     return false;
+}
+
+// A number above 0 in plain decimals: "2", "1.5", ".5".
+bool ParseScale(std::string_view text, double& scale)
+{
+    const std::size_t point = text.find('.');
+    const std::string_view whole = text.substr(0, point);
+    const std::string_view fraction = point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+    const auto digits = [](std::string_view part) {
+        return part.find_first_not_of("0123456789") == std::string_view::npos;
+    };
+    if (whole.size() + fraction.size() == 0 || !digits(whole) || !digits(fraction))
+        return false;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), scale, std::chars_format::fixed);
+    return error == std::errc() && end == text.data() + text.size() && scale > 0;
 }
 
 CommandLine Invalid(std::string problem)
@@ -151,15 +181,18 @@ int Export(const CommandLine& line, char* programName, TerminalProgress* progres
         GiveLook(record.DataSets.At(record.DataSets.Count() - 1), line.Look);
     }
 
-    platform::HDC dc = platform::CreateFileDC(line.Output.c_str(), line.Width, line.Height);
+    platform::HDC dc = platform::CreateFileDC(line.Output.c_str(), line.Width, line.Height, line.Scale);
     if (dc == nullptr) {
         Say("could not make a " + std::to_string(line.Width) + "x" + std::to_string(line.Height) +
             " picture for " + Shown(line.Output));
         return ExitFailed;
     }
+    // The same drawing fills the scaled area; its layout comes from the area and the font.
+    const platform::RECT area { 0, 0, platform::ScaledExtent(line.Width, line.Scale),
+        platform::ScaledExtent(line.Height, line.Scale) };
     if (progress != nullptr)
         progress->Drawing();
-    const plot::DrawOutcome outcome = plot::DrawGraphInArea(dc, record, platform::RECT { 0, 0, line.Width, line.Height });
+    const plot::DrawOutcome outcome = plot::DrawGraphInArea(dc, record, area);
     if (progress != nullptr)
         progress->EndExport();
     if (outcome == plot::DrawOutcome::OutOfMemory) {
@@ -180,25 +213,34 @@ int Export(const CommandLine& line, char* programName, TerminalProgress* progres
 
 CommandLine ParseCommandLine(int argc, char** argv)
 {
-    // --help anywhere before `--` wins over everything else, even over mistakes.
+    // --help or --version anywhere before `--` wins over everything else, even over
+    // mistakes; the first of the two counts.
     for (int i = 1; i < argc; ++i) {
         std::string_view arg(argv[i]);
         if (arg == "--")
             break;
-        if (arg == "--help" || arg == "-h") {
-            CommandLine help;
-            help.What = CommandLine::Kind::Help;
-            return help;
+        if (arg == "--help" || arg == "-h" || arg == "--version") {
+            CommandLine tool;
+            tool.What = arg == "--version" ? CommandLine::Kind::Version : CommandLine::Kind::Help;
+            return tool;
         }
     }
 
     CommandLine line;
     bool haveOutput = false;
     bool haveSize = false;
+    bool haveScale = false;
+    std::string_view scaleText;
     bool optionsEnded = false;
+    bool haveStandardInput = false;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg(argv[i]);
         if (optionsEnded || arg == "-" || !arg.starts_with("-")) {
+            if (arg == data::StandardInputPath) {
+                if (haveStandardInput)
+                    return Invalid("standard input (-) can be read only once");
+                haveStandardInput = true;
+            }
             line.Files.emplace_back(arg);
             continue;
         }
@@ -207,7 +249,7 @@ CommandLine ParseCommandLine(int argc, char** argv)
             continue;
         }
         std::string_view name = arg.substr(0, arg.find('='));
-        if (name != "--export" && name != "--size" && name != "--style" && name != "--color")
+        if (name != "--export" && name != "--size" && name != "--scale" && name != "--style" && name != "--color")
             return Invalid("unknown option " + std::string(arg));
         std::string_view value;
         if (name.size() < arg.size()) {
@@ -224,6 +266,13 @@ CommandLine ParseCommandLine(int argc, char** argv)
                 return Invalid("the picture file " + std::string(value) + " must end in .png, .svg or .pdf");
             line.Output = value;
             haveOutput = true;
+        } else if (name == "--scale") {
+            if (haveScale)
+                return Invalid("--scale given twice");
+            if (!ParseScale(value, line.Scale))
+                return Invalid("--scale wants a number above 0 such as 2 or 1.5, not " + std::string(value));
+            scaleText = value;
+            haveScale = true;
         } else if (name == "--style") {
             if (!line.Look.StyleName.empty())
                 return Invalid("--style given twice");
@@ -245,21 +294,29 @@ CommandLine ParseCommandLine(int argc, char** argv)
             haveSize = true;
         }
     }
+    if (!haveOutput && (haveSize || haveScale))
+        return Invalid(std::string(haveSize ? "--size" : "--scale") + " needs --export OUT");
+    if (!platform::FileExtentsFit(line.Width, line.Height, line.Scale))
+        return Invalid("--scale " + std::string(scaleText) + " does not fit the " + std::to_string(line.Width) + "x"
+            + std::to_string(line.Height) + " picture: each side times the scale must come to 1 to 32767");
     if (haveOutput)
         line.What = CommandLine::Kind::Export;
-    else if (haveSize)
-        return Invalid("--size needs --export OUT");
     return line;
 }
 
 std::optional<int> RunCommandLineTool(int argc, char** argv)
 {
+    // Before the window system opens anything, in both modes.
+    data::HoldStandardInput();
     CommandLine line = ParseCommandLine(argc, argv);
     switch (line.What) {
     case CommandLine::Kind::Window:
         return std::nullopt;
     case CommandLine::Kind::Help:
         std::cout << HelpText << std::flush;
+        return std::cout ? 0 : ExitFailed;
+    case CommandLine::Kind::Version:
+        std::cout << "plotrax " PLOTRAX_VERSION "\n" << std::flush;
         return std::cout ? 0 : ExitFailed;
     case CommandLine::Kind::Invalid:
         Say(Shown(line.Problem));  // the arguments it quotes shown as paths are

@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <limits>
 #include <memory>
 #include <new>
+#include <optional>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -61,9 +64,9 @@ void TrimToSize(data::Points& points)
     }
 }
 
-}  // namespace
-
-ReadOutcome ReadOpenDataFile(int fd, std::uint64_t sizeAtOpen, data::Points& points)
+// Reads `fd` from where it stands into `points`: a regular file of `sizeAtOpen` bytes as
+// ReadOpenDataFile says, or, without a size, a stream (a pipe, a terminal) to its end.
+ReadOutcome ReadBlocks(int fd, std::optional<std::uint64_t> sizeAtOpen, data::Points& points)
 {
     DataFileReader reader(points);
     std::unique_ptr<char[]> block(new (std::nothrow) char[DataFileBlockBytes]);
@@ -72,8 +75,9 @@ ReadOutcome ReadOpenDataFile(int fd, std::uint64_t sizeAtOpen, data::Points& poi
         return reader.Outcome();
     }
     // A file that grows while it is read is read as it was when it was opened: it could
-    // otherwise be followed for as long as its writer goes on.
-    const std::uint64_t limit = sizeAtOpen > 0 ? sizeAtOpen : DataFileBlockBytes;
+    // otherwise be followed for as long as its writer goes on. A stream has no size.
+    const std::uint64_t fileBytes = sizeAtOpen.value_or(0);
+    const std::uint64_t limit = !sizeAtOpen ? std::numeric_limits<std::uint64_t>::max() : fileBytes > 0 ? fileBytes : DataFileBlockBytes;
     std::uint64_t bytesRead = 0;
     bool first = true;
     ReadProgress* progress = CurrentReadProgress();
@@ -87,14 +91,18 @@ ReadOutcome ReadOpenDataFile(int fd, std::uint64_t sizeAtOpen, data::Points& poi
         if (got < 0) {
             if (errno == EINTR)
                 continue;
+            // A pipe that its writer left non-blocking: wait for the next bytes.
+            pollfd ready { fd, POLLIN, 0 };
+            if ((errno == EAGAIN || errno == EWOULDBLOCK) && ::poll(&ready, 1, -1) >= 0)
+                continue;
             reader.Fail(ReadProblem::ReadFailed, errno);
             break;
         }
         if (got == 0) {
-            if (bytesRead < sizeAtOpen) {
+            if (bytesRead < fileBytes) {
                 // Cut short while it was read: the token at the cut may be cut too, so it
                 // is left out with the pair it belongs to.
-                reader.Cut(bytesRead, sizeAtOpen);
+                reader.Cut(bytesRead, fileBytes);
             } else {
                 reader.Finish();
             }
@@ -102,11 +110,11 @@ ReadOutcome ReadOpenDataFile(int fd, std::uint64_t sizeAtOpen, data::Points& poi
         }
         bytesRead += std::uint64_t(got);
         if (progress != nullptr)
-            progress->Read(bytesRead, sizeAtOpen);
+            progress->Read(bytesRead, fileBytes);
         if (!reader.Feed(std::string_view(block.get(), std::size_t(got))))
             break;
         if (first)
-            ReserveFromFileSize(points, std::size_t(bytesRead), sizeAtOpen);
+            ReserveFromFileSize(points, std::size_t(bytesRead), fileBytes);
         first = false;
     }
     if (progress != nullptr)
@@ -115,8 +123,46 @@ ReadOutcome ReadOpenDataFile(int fd, std::uint64_t sizeAtOpen, data::Points& poi
     return reader.Outcome();
 }
 
+bool StandardInputClosed = false;
+
+// Standard input is read as it is, whatever it is (a pipe, a terminal, a redirected
+// file), to its end; it stays open.
+DataFileResult ReadStandardInput(data::Points& points)
+{
+    DataFileResult result;
+    result.Opened = true;
+    if (StandardInputClosed) {
+        DataFileReader reader(points);
+        reader.Fail(ReadProblem::ReadFailed, EBADF);
+        result.Outcome = reader.Outcome();
+        return result;
+    }
+    result.Outcome = ReadBlocks(STDIN_FILENO, std::nullopt, points);
+    return result;
+}
+
+}  // namespace
+
+ReadOutcome ReadOpenDataFile(int fd, std::uint64_t sizeAtOpen, data::Points& points)
+{
+    return ReadBlocks(fd, sizeAtOpen, points);
+}
+
+void HoldStandardInput()
+{
+    if (::fcntl(STDIN_FILENO, F_GETFD) >= 0 || errno != EBADF)
+        return;
+    StandardInputClosed = true;
+    // Descriptor 0 is the lowest free one: /dev/null gets it, or it stays free and the mark
+    // alone keeps it from being read.
+    [[maybe_unused]] const int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+}
+
 DataFileResult ReadDataFile(const std::string& path, data::Points& points)
 {
+    // Standard input is no named file: it is read before any name is looked at.
+    if (path == StandardInputPath)
+        return ReadStandardInput(points);
     DataFileResult result;
     if (path.find('\0') != std::string::npos)
         return result;  // no file has such a name

@@ -4,8 +4,12 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace data {
+
+// The path text that names standard input instead of a file.
+inline constexpr std::string_view StandardInputPath = "-";
 
 struct DataFileResult {
     bool Opened = false;  // false: missing, no access, not a regular file (a folder, device,
@@ -15,9 +19,15 @@ struct DataFileResult {
 
 // Opens the file named `path` (used as it stands: case and length kept) and reads it in
 // large blocks into `points`, which it sizes from the file so that a long file costs
-// about 12 bytes a point. Anything but a regular file is left unopened. It shows
-// nothing: the loader tells the user.
+// about 12 bytes a point. Anything but a regular file is left unopened. The path "-"
+// reads standard input to its end instead. It shows nothing: the loader tells the user.
 DataFileResult ReadDataFile(const std::string& path, data::Points& points);
+
+// Keeps standard input for a later read of "-". Call it before anything opens a file:
+// when the program was started with standard input closed, /dev/null takes its place,
+// so that no file opened later is read as standard input, and a read of "-" then fails
+// as the read of a closed descriptor does.
+void HoldStandardInput();
 
 // Reads the regular file open on `fd`, from where it stands, as ReadDataFile does:
 // `sizeAtOpen` bytes of it at most (what the file held when it was opened), and

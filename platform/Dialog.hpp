@@ -35,9 +35,11 @@ int DialogBox(HWND owner, std::string_view name, DialogHandler& handler);
 // wParam index, lParam char* buffer; gives the length or CB_ERR.
 LRESULT SendDlgItemMessage(HWND dialog, int id, UINT message, WPARAM wParam, LPARAM lParam);
 
-// The file-open dialog, captioned "File Open", starting in the current directory with the
-// pattern in `path` ("*.*": all files). On OK it gives true and `path` holds the chosen
-// file's full path as chosen; on Cancel it gives false and leaves `path` alone.
+// The file-open dialog, captioned "File Open", with the pattern in `path` ("*.*": all
+// files), starting in the folder of the file chosen last in this run of the program, or
+// in the current directory before the first. On OK it gives true and `path` holds the
+// chosen file's full path, its name's bytes as they are in the folder, also where they
+// are not valid UTF-8; on Cancel it gives false and leaves `path` alone.
 bool GetOpenFileName(HWND owner, std::string& path);
 
 }  // namespace platform

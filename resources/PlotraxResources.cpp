@@ -60,7 +60,7 @@ DialogTemplate AboutTemplate()
     dialog.Width = 92;
     dialog.Height = 62;
     dialog.Controls = {
-        { 103, ControlKind::Static, Child | SS_CENTER, "Plotrax V 1.4", 1, 8, 90, 10 },
+        { 103, ControlKind::Static, Child | SS_CENTER, "Plotrax V " PLOTRAX_VERSION, 1, 8, 90, 10 },
         { 104, ControlKind::Static, Child | SS_CENTER, "by the Plotrax developers", 1, 24, 90, 10 },
         { IDOK, ControlKind::Button, Child | BS_DEFPUSHBUTTON | WS_TABSTOP, "OK", 29, 42, 36, 12 },
     };

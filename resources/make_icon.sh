@@ -2,6 +2,7 @@
 # Draws icon 1 (32 x 32, 16 colours, transparent): two white axes with light-grey borders
 # crossing near the lower-left corner and a red curve rising towards the upper right.
 # Run it from anywhere after changing the picture; it rewrites plotrax.png beside itself.
+# plotrax.svg is the same picture for the larger icons: change both together.
 set -e
 here=$(dirname "$0")
 convert -size 32x32 xc:none +antialias \

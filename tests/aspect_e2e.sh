@@ -4,16 +4,18 @@
 # through the Options menu, the window becomes square at once (the default bounds and
 # ratio 1 to 1 with the X axis as base), and a later change of width sets the height to
 # match: every change, also the same one twice running and one that leaves the window
-# lower than its menu bar. Exits 77 (skipped) when xvfb-run or xdotool is missing.
+# lower than its menu bar. A missing tool skips the test (exit 77) when it is run by hand;
+# inside `make test` (PLOTRAX_NO_SKIP=1) it fails, as the Makefile installs every one of them.
 #
 #   aspect_e2e.sh PLOTRAX
 set -u
 
 program=${1:?usage: aspect_e2e.sh PLOTRAX}
-skip=77
-for tool in xvfb-run xdotool; do
+skip=77 verdict=SKIPPED
+[ "${PLOTRAX_NO_SKIP:-}" = 1 ] && skip=1 verdict=FAILED
+for tool in xvfb-run xauth Xvfb xdotool timeout; do
   if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "SKIPPED: $tool is not installed (xvfb, xauth, xdotool)"
+    echo "$verdict: $tool is not installed (xvfb, xauth, xdotool: make deps)"
     exit $skip
   fi
 done

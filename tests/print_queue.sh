@@ -12,33 +12,35 @@
 # never answers, and the queue after cupsreject, must end in the failure box too, with
 # nothing queued. With PLOTRAX given, the program itself then runs under Xvfb and Alt+P in
 # its window must give a second such job. Set PLOTRAX_PRINT_OUT to a folder to keep the PDF and a picture of it.
-# Without root or without CUPS the test says so and exits 77 (skipped).
+# Without root or without CUPS the test says so and exits 77 (skipped) when it is run by
+# hand; inside `make test` (PLOTRAX_NO_SKIP=1) it fails instead.
 set -u
 
 driver=${1:?usage: print_queue.sh PRINT-DRIVER [PLOTRAX]}
 program=${2:-}
 here=$(cd "$(dirname "$0")" && pwd)
-skip=77
+skip=77 verdict=SKIPPED
+[ "${PLOTRAX_NO_SKIP:-}" = 1 ] && skip=1 verdict=FAILED
 
 if [ "$(id -u)" -ne 0 ]; then
-  echo "SKIPPED: a private CUPS daemon needs root here (cupsd drops to the lp user for filters)"
+  echo "$verdict: a private CUPS daemon needs root here (cupsd drops to the lp user for filters)"
   exit $skip
 fi
-tools="cupsd lpadmin lpstat cupsreject cupsaccept perl pdfinfo pdftotext"
+tools="cupsd lpadmin lpstat cupsreject cupsaccept perl pdfinfo pdftotext pdftoppm timeout"
 [ -n "$program" ] && tools="$tools Xvfb xdotool"
 for tool in $tools; do
   if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "SKIPPED: $tool is not installed (cups-daemon, cups-client, poppler-utils, xvfb, xdotool)"
+    echo "$verdict: $tool is not installed (cups-daemon, cups-client, poppler-utils, xvfb, xdotool: make deps)"
     exit $skip
   fi
 done
 recorded=${PLOTRAX_RECORDED_LABELS:-}
 if [ -z "$recorded" ] || [ ! -x "$recorded" ]; then
-  echo "SKIPPED: PLOTRAX_RECORDED_LABELS does not name the RecordedLabels tool (built with the program)"
+  echo "$verdict: PLOTRAX_RECORDED_LABELS does not name the RecordedLabels tool (built with the program)"
   exit $skip
 fi
 if [ ! -x /usr/lib/cups/filter/pdftopdf ]; then
-  echo "SKIPPED: the pdftopdf filter (cups-filters) is not installed"
+  echo "$verdict: the pdftopdf filter (cups-filters-core-drivers) is not installed"
   exit $skip
 fi
 

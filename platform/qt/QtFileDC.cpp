@@ -4,18 +4,24 @@
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QByteArrayView>
+#include <QFont>
 #include <QImage>
+#include <QList>
 #include <QMarginsF>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPdfWriter>
 #include <QSvgGenerator>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -24,6 +30,25 @@
 namespace platform {
 
 namespace {
+
+// One picture unit is 1/96 inch in every format: the painting resolution of every picture
+// device, whatever the screen's.
+constexpr int PictureDpi = 96;
+constexpr double MetresPerInch = 0.0254;
+constexpr double PointsPerInch = 72;
+
+// Makes the painter's font `scale` times larger than the device's default font.
+void ScaleFont(QPainter& painter, double scale)
+{
+    if (scale == 1)
+        return;
+    QFont font = painter.font();
+    if (font.pointSizeF() > 0)
+        font.setPointSizeF(font.pointSizeF() * scale);
+    else
+        font.setPixelSize(std::max(1, int(std::lround(font.pixelSize() * scale))));
+    painter.setFont(font);
+}
 
 // Why the last picture file could not be written; see LastFileDCError.
 int LastWriteError = 0;
@@ -116,15 +141,20 @@ bool WritePicture(const std::string& path, bool encoded, const QByteArray& bytes
     return encoded && LastWriteError == 0;
 }
 
-// A PNG: drawn into an image of width x height pixels on white, saved on Close.
+// A PNG: drawn into an image of ScaledExtent(width) x ScaledExtent(height) pixels on
+// white, saved on Close. It is painted at 96 dpi, and its pixels per metre say how large
+// a picture unit is: 3780 at scale 1.
 class PngFileDC final : public DeviceContext {
 public:
-    PngFileDC(std::string path, int width, int height)
+    PngFileDC(std::string path, int width, int height, double scale)
         : Path(std::move(path))
-        , Image(width, height, QImage::Format_RGB32)
+        , Image(ScaledExtent(width, scale), ScaledExtent(height, scale), QImage::Format_RGB32)
+        , Scale(scale)
     {
-        if (!Image.isNull())
+        if (!Image.isNull()) {
             Image.fill(Qt::white);
+            SetDotsPerInch(PictureDpi);
+        }
     }
     ~PngFileDC() override
     {
@@ -132,11 +162,18 @@ public:
             End();
     }
 
-    bool Start() { return !Image.isNull() && Begin(&Image); }
+    bool Start()
+    {
+        if (Image.isNull() || !Begin(&Image))
+            return false;
+        ScaleFont(Painter, Scale);
+        return true;
+    }
 
     bool Close() override
     {
         bool ended = End();
+        SetDotsPerInch(PictureDpi * Scale);
         QByteArray bytes;
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
@@ -145,18 +182,29 @@ public:
     }
 
 private:
+    void SetDotsPerInch(double dpi)
+    {
+        const int perMetre = int(std::lround(dpi / MetresPerInch));
+        Image.setDotsPerMeterX(perMetre);
+        Image.setDotsPerMeterY(perMetre);
+    }
+
     std::string Path;
     QImage Image;
+    double Scale;
 };
 
-// A vector picture of width x height units, built in memory on a white ground and
-// written whole on Close. The subclass supplies the paint device.
+// A vector picture of width x height picture units whose device area is Width x Height
+// (the scaled extents), built in memory on a white ground and written whole on Close.
+// The subclass supplies the paint device, at 96 dpi, and the scaling from the device
+// area to the picture's size.
 class VectorFileDC : public DeviceContext {
 public:
-    VectorFileDC(std::string path, int width, int height)
+    VectorFileDC(std::string path, int width, int height, double scale)
         : Path(std::move(path))
-        , Width(width)
-        , Height(height)
+        , Width(ScaledExtent(width, scale))
+        , Height(ScaledExtent(height, scale))
+        , Scale(scale)
     {
         Buffer.open(QIODevice::WriteOnly);
     }
@@ -165,6 +213,7 @@ public:
     {
         if (!Begin(Device()))
             return false;
+        Started();
         Painter.fillRect(QRect(0, 0, Width, Height), Qt::white);
         return true;
     }
@@ -179,25 +228,32 @@ public:
 
 protected:
     virtual QPaintDevice* Device() = 0;
+    // Sets up the painter once it has begun, before the white ground.
+    virtual void Started() { ScaleFont(Painter, Scale); }
     // Lets the device flush what it still holds into the buffer.
     virtual void Finish() {}
 
     std::string Path;
-    int Width;
+    int Width;   // the device area
     int Height;
+    double Scale;
     QByteArray Bytes;
     QBuffer Buffer { &Bytes };
 };
 
-// An SVG: labels stay text, lines stay vector shapes.
+// An SVG: labels stay text, lines stay vector shapes. Its width and height are the
+// picture's size (in mm, 25.4 to 96 picture units); the view box is the device area, so
+// a viewer scales the drawing down by the scale. Labels name the generic font family
+// sans-serif, which every viewer has.
 class SvgFileDC final : public VectorFileDC {
 public:
-    SvgFileDC(std::string path, int width, int height)
-        : VectorFileDC(std::move(path), width, height)
+    SvgFileDC(std::string path, int width, int height, double scale)
+        : VectorFileDC(std::move(path), width, height, scale)
     {
         Generator.setOutputDevice(&Buffer);
+        Generator.setResolution(PictureDpi);
         Generator.setSize(QSize(width, height));
-        Generator.setViewBox(QRect(0, 0, width, height));
+        Generator.setViewBox(QRect(0, 0, Width, Height));
         Generator.setTitle(QStringLiteral("Plotrax"));
     }
     // Painting must end while the generator still exists.
@@ -209,18 +265,55 @@ public:
 
 private:
     QPaintDevice* Device() override { return &Generator; }
+    void Started() override
+    {
+        VectorFileDC::Started();
+        QFont font = Painter.font();
+        font.setFamily(QStringLiteral("sans-serif"));
+        Painter.setFont(font);
+    }
     QSvgGenerator Generator;
 };
 
-// A one-page PDF whose page is width x height points, one device unit a point.
+// Qt's PDF writer keeps a page's size in whole points. Gives the page box the exact size
+// of `width` x `height` points by rewriting its numbers in place at the same length, so
+// that every offset in the file stays right. The drawing hangs from the top of the
+// whole-point page, so [0 0 263 226] for 262.5 x 225.75 points becomes
+// [0 0.25 262.50 226]. Leaves a file of another shape as it is.
+void ExactMediaBox(QByteArray& pdf, double width, double height)
+{
+    static constexpr QByteArrayView key = "/MediaBox [";
+    const qsizetype at = pdf.indexOf(key);
+    if (at < 0 || pdf.indexOf(key, at + 1) >= 0)
+        return;
+    const qsizetype from = at + key.size();
+    const qsizetype end = pdf.indexOf(']', from);
+    if (end < 0)
+        return;
+    const QList<QByteArray> numbers = pdf.mid(from, end - from).simplified().split(' ');
+    bool ok = numbers.size() == 4 && numbers[0] == "0" && numbers[1] == "0";
+    const double top = ok ? numbers[3].toDouble(&ok) : 0;
+    if (!ok || (numbers[2].toDouble() == width && top == height))
+        return;
+    QByteArray box = "0 " + QByteArray::number(top - height, 'f', 2) + " " + QByteArray::number(width, 'f', 2) + " "
+        + numbers[3];
+    if (box.size() > end - from)
+        return;
+    box.resize(end - from, ' ');
+    pdf.replace(from, end - from, box);
+}
+
+// A one-page PDF whose page is the picture's size, 0.75 point a picture unit: the page
+// of 800 x 600 units is 600 x 450 points. The painter maps the device area onto it.
 class PdfFileDC final : public VectorFileDC {
 public:
-    PdfFileDC(std::string path, int width, int height)
-        : VectorFileDC(std::move(path), width, height)
+    PdfFileDC(std::string path, int width, int height, double scale)
+        : VectorFileDC(std::move(path), width, height, scale)
+        , PageSize(width * PointsPerInch / PictureDpi, height * PointsPerInch / PictureDpi)
         , Writer(std::make_unique<QPdfWriter>(&Buffer))
     {
-        Writer->setResolution(72);
-        Writer->setPageLayout(QPageLayout(QPageSize(QSizeF(width, height), QPageSize::Point, QString(), QPageSize::ExactMatch),
+        Writer->setResolution(PictureDpi);
+        Writer->setPageLayout(QPageLayout(QPageSize(PageSize, QPageSize::Point, QString(), QPageSize::ExactMatch),
             QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Point, QMarginsF(0, 0, 0, 0)));
         Writer->setCreator(QStringLiteral("Plotrax"));
         Writer->setTitle(QStringLiteral("Plotrax"));
@@ -234,14 +327,25 @@ public:
 
 private:
     QPaintDevice* Device() override { return Writer.get(); }
-    void Finish() override { Writer.reset(); }
+    void Started() override
+    {
+        VectorFileDC::Started();
+        if (Scale != 1)
+            Painter.scale(1 / Scale, 1 / Scale);
+    }
+    void Finish() override
+    {
+        Writer.reset();
+        ExactMediaBox(Bytes, PageSize.width(), PageSize.height());
+    }
+    QSizeF PageSize;  // points
     std::unique_ptr<QPdfWriter> Writer;
 };
 
 template <typename FileDC>
-HDC Started(const char* path, int width, int height)
+HDC Started(const char* path, int width, int height, double scale)
 {
-    auto dc = std::make_unique<FileDC>(std::string(path), width, height);
+    auto dc = std::make_unique<FileDC>(std::string(path), width, height, scale);
     if (!dc->Start())
         return nullptr;
     return dc.release();
@@ -251,17 +355,17 @@ HDC Started(const char* path, int width, int height)
 
 int LastFileDCError() { return LastWriteError; }
 
-HDC CreateFileDC(const char* path, int width, int height)
+HDC CreateFileDC(const char* path, int width, int height, double scale)
 {
-    if (path == nullptr || width < 1 || height < 1)
+    if (path == nullptr || !FileExtentsFit(width, height, scale))
         return nullptr;
     switch (PictureFormatOf(path)) {
     case PictureFormat::Png:
-        return Started<PngFileDC>(path, width, height);
+        return Started<PngFileDC>(path, width, height, scale);
     case PictureFormat::Svg:
-        return Started<SvgFileDC>(path, width, height);
+        return Started<SvgFileDC>(path, width, height, scale);
     case PictureFormat::Pdf:
-        return Started<PdfFileDC>(path, width, height);
+        return Started<PdfFileDC>(path, width, height, scale);
     case PictureFormat::None:
         break;
     }

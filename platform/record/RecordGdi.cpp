@@ -275,11 +275,11 @@ void DiscardFileDC(HDC dc)
 // The recording backend writes no file, so none fails.
 int LastFileDCError() { return 0; }
 
-HDC CreateFileDC(const char* path, int width, int height)
+HDC CreateFileDC(const char* path, int width, int height, double scale)
 {
     const std::string name = Text(path);
     const size_t index = Record("CreateFileDC", {width, height}, {name});
-    if (PictureFormatOf(name) == PictureFormat::None || width < 1 || height < 1)
+    if (PictureFormatOf(name) == PictureFormat::None || !FileExtentsFit(width, height, scale))
         return nullptr;
     HDC dc = NewContext(false);
     SetResult(index, dc->Id);

@@ -9,8 +9,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QFile>
-#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -19,6 +19,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -168,14 +169,17 @@ std::vector<ShownBox> MessageBoxesShown() { return Boxes; }
 void AnswerNextFileDialog(std::optional<std::string> path)
 {
     WhenModal([path = std::move(path)](QWidget* modal) {
-        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        auto* dialog = qobject_cast<QDialog*>(modal);
         ASSERT_NE(dialog, nullptr);
-        if (path) {
-            dialog->selectFile(QFile::decodeName(path->c_str()));
-            static_cast<QDialog*>(dialog)->accept();
-        } else {
-            static_cast<QDialog*>(dialog)->reject();
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+        if (path && name != nullptr && buttons != nullptr) {
+            // The whole path typed into the name field, as a user may.
+            name->setText(QFile::decodeName(path->c_str()));
+            buttons->button(QDialogButtonBox::Ok)->click();
         }
+        if (dialog->isVisible())
+            dialog->reject();
     });
 }
 

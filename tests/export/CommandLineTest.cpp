@@ -42,18 +42,25 @@ TEST(CommandLine, WindowGetsTheFilesInOrder)
 
 TEST(CommandLine, ExportGetsItsPictureSizeAndFiles)
 {
-    CommandLine line = Parse({ "a.txt", "--size=320X200", "--export", "out.svg", "--", "--b.txt" });
+    CommandLine line = Parse({ "a.txt", "--size=320X200", "--export", "out.svg", "--scale", "1.25", "-", "--", "--b.txt" });
     ASSERT_EQ(line.What, CommandLine::Kind::Export) << line.Problem;
     EXPECT_EQ(line.Output, "out.svg");
     EXPECT_EQ(line.Width, 320);
     EXPECT_EQ(line.Height, 200);
-    EXPECT_EQ(line.Files, (std::vector<std::string> { "a.txt", "--b.txt" }));
+    EXPECT_EQ(line.Scale, 1.25);
+    EXPECT_EQ(line.Files, (std::vector<std::string> { "a.txt", "-", "--b.txt" }));
+
+    for (const char* scale : { "--scale=.5", "--scale=16383.5" }) {
+        CommandLine scaled = Parse({ "--export", "out.png", "--size", "2x2", scale });
+        EXPECT_EQ(scaled.What, CommandLine::Kind::Export) << scale << ": " << scaled.Problem;
+    }
 
     CommandLine plain = Parse({ "--export=out.PDF" });
     ASSERT_EQ(plain.What, CommandLine::Kind::Export) << plain.Problem;
     EXPECT_EQ(plain.Output, "out.PDF");
     EXPECT_EQ(plain.Width, 800);
     EXPECT_EQ(plain.Height, 600);
+    EXPECT_EQ(plain.Scale, 1);
     EXPECT_TRUE(plain.Files.empty());
 }
 
@@ -79,10 +86,21 @@ TEST(CommandLine, StyleAndColourNameTheLookOfTheFiles)
     }
 }
 
-TEST(CommandLine, HelpWinsBeforeTheEndOfTheOptions)
+TEST(CommandLine, HelpOrVersionWinsBeforeTheEndOfTheOptions)
 {
-    EXPECT_EQ(Parse({ "a.txt", "--frobnicate", "-h" }).What, CommandLine::Kind::Help);
-    EXPECT_EQ(Parse({ "--export", "out.png", "--help" }).What, CommandLine::Kind::Help);
+    const struct {
+        std::vector<std::string> Arguments;
+        CommandLine::Kind What;
+    } cases[] = {
+        { { "a.txt", "--frobnicate", "-h" }, CommandLine::Kind::Help },
+        { { "--export", "out.png", "--help" }, CommandLine::Kind::Help },
+        { { "--sise", "2x2", "--version" }, CommandLine::Kind::Version },
+        { { "--version", "--help" }, CommandLine::Kind::Version },
+        { { "-h", "--version" }, CommandLine::Kind::Help },
+        { { "--", "--version" }, CommandLine::Kind::Window },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Parse(c.Arguments).What, c.What) << c.Arguments.front() << " ... " << c.Arguments.back();
 }
 
 // A mistyped option is the same mistake whether or not the line asks for a picture.
@@ -105,6 +123,18 @@ TEST(CommandLine, RefusesTheSameMistakesInBothModes)
         { { "--export", "a.png", "--size", "1x32768" }, "--size wants" },
         { { "--export", "a.png", "--size", "+1x1" }, "--size wants" },
         { { "--export", "a.png", "--size", "x1" }, "--size wants" },
+        { { "--scale", "2", "a.txt" }, "--scale needs --export" },
+        { { "--export", "a.png", "--scale", "2", "--scale=2" }, "--scale given twice" },
+        { { "--export", "a.png", "--scale", "0" }, "--scale wants a number above 0" },
+        { { "--export", "a.png", "--scale", "-1" }, "--scale wants" },
+        { { "--export", "a.png", "--scale", "." }, "--scale wants" },
+        { { "--export", "a.png", "--scale", "1e2" }, "--scale wants" },
+        { { "--export", "a.png", "--scale", "inf" }, "--scale wants" },
+        { { "--export", "a.png", "--scale", "1,5" }, "--scale wants" },
+        { { "--export", "a.png", "--size", "16384x2", "--scale", "2" }, "--scale 2 does not fit the 16384x2 picture" },
+        { { "--export", "a.png", "--scale", "0.0001" }, "--scale 0.0001 does not fit the 800x600 picture" },
+        { { "-", "a.txt", "-" }, "standard input (-) can be read only once" },
+        { { "--export", "a.png", "-", "--", "-" }, "standard input (-) can be read only once" },
         { { "--style", "line" }, "--style wants LINE, POINTS or BOTH, not line" },
         { { "--export", "a.png", "--style=DOTS" }, "--style wants" },
         { { "--color", "LT." }, "--color wants" },

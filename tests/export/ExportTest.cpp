@@ -23,6 +23,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <sys/stat.h>
@@ -90,6 +91,12 @@ protected:
     Outcome Plotrax(const std::vector<std::string>& args, const std::string& environment = "")
     {
         return Start(PLOTRAX_EXE, args, environment);
+    }
+
+    // Plotrax with `input`, shell text such as "seq 10 |", in front of it.
+    Outcome PlotraxAfter(const std::string& input, const std::vector<std::string>& args)
+    {
+        return Start(PLOTRAX_EXE, args, "", input);
     }
 
     // The names in the test's folder other than the files a run leaves there itself.
@@ -209,12 +216,16 @@ TEST_F(ExportTest, WritesAOnePagePdf)
     std::string bytes = ReadText(pdf);
     EXPECT_EQ(bytes.substr(0, 5), "%PDF-");
     EXPECT_NE(bytes.find("%%EOF"), std::string::npos);
-    EXPECT_TRUE(std::regex_search(bytes, std::regex(R"(/MediaBox \[0 0 350(\.0*)? 300(\.0*)?\])"))) << "one point per device unit";
 
     // One page, and the graph's labels on it as text.
     Outcome info = Start("pdfinfo", { pdf });
-    if (info.ExitCode == 127)
+    if (info.ExitCode == 127) {
+        // Inside make test, which installs them, a missing tool is a failure.
+        const char* noSkip = std::getenv("PLOTRAX_NO_SKIP");
+        if (noSkip != nullptr && std::string_view(noSkip) == "1")
+            FAIL() << "pdfinfo and pdftotext (poppler-utils) are not installed";
         GTEST_SKIP() << "pdfinfo and pdftotext (poppler-utils) are not installed";
+    }
     ASSERT_EQ(info.ExitCode, 0) << info.Err;
     EXPECT_TRUE(std::regex_search(info.Out, std::regex(R"((^|\n)Pages: +1\n)"))) << info.Out;
     Outcome text = Start("pdftotext", { pdf, "-" });
@@ -292,6 +303,14 @@ TEST_P(ExportSvg, KeepsTheRecordedLabelsAsTextAndTheLinesAsShapes)
     EXPECT_EQ(written, recorded);
     EXPECT_GT(shapes, 0);
     EXPECT_EQ(images, 0);
+
+    // The labels name the generic family, which every viewer has.
+    const std::string bytes = ReadText(svg);
+    const std::regex family(R"re(font-family="([^"]*)")re");
+    int families = 0;
+    for (auto it = std::sregex_iterator(bytes.begin(), bytes.end(), family); it != std::sregex_iterator(); ++it, ++families)
+        EXPECT_EQ((*it)[1], "sans-serif");
+    EXPECT_GT(families, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, ExportSvg,
@@ -300,6 +319,175 @@ INSTANTIATE_TEST_SUITE_P(Files, ExportSvg,
     [](const ::testing::TestParamInfo<std::vector<const char*>>& info) {
         return std::string(info.param.empty() ? "NoFile" : info.param.size() == 1 ? "OneFile" : "TwoFiles");
     });
+
+// The root element's attributes of an SVG file.
+QXmlStreamAttributes SvgRoot(const std::string& path)
+{
+    QFile file(QString::fromStdString(path));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&file);
+    while (!xml.atEnd())
+        if (xml.readNext() == QXmlStreamReader::StartElement)
+            return xml.attributes();
+    ADD_FAILURE() << "no element in " << path;
+    return {};
+}
+
+// An SVG length in inches: "92.6042mm", "350px" or "350".
+double SvgInches(QStringView length)
+{
+    bool ok = false;
+    double value = 0;
+    if (length.endsWith(u"mm"))
+        value = length.chopped(2).toDouble(&ok) / 25.4;
+    else
+        value = (length.endsWith(u"px") ? length.chopped(2) : length).toDouble(&ok) / 96;
+    EXPECT_TRUE(ok) << length.toString().toStdString();
+    return value;
+}
+
+// Whatever the format and the scale, a picture of W x H units is W/96 x H/96 inches; the
+// device area grows with the scale (a PNG's to whole pixels, at 96 x scale pixels an
+// inch). An odd height gives a PDF page of no whole points.
+TEST_F(ExportTest, EveryFormatIsOneNinetySixthInchAUnitAtEveryScale)
+{
+    constexpr double wide = 350.0 / 96, high = 301.0 / 96;
+    const struct {
+        const char* Scale;
+        double PixelsPerInch;
+        int Width, Height;  // the device area
+    } scales[] = { { "1", 96, 350, 301 }, { "1.5", 144, 525, 452 }, { "2", 192, 700, 602 } };
+    for (const auto& s : scales) {
+        SCOPED_TRACE(std::string("--scale ") + s.Scale);
+        const std::string png = Path("p.png"), svg = Path("p.svg"), pdf = Path("p.pdf");
+        for (const std::string& out : { png, svg, pdf }) {
+            Outcome run = Plotrax({ "--export", out, "--size", "350x301", "--scale", s.Scale, Fixture("small.txt") });
+            ASSERT_EQ(run.ExitCode, 0) << out << ": " << run.Err;
+        }
+
+        QImage image(QString::fromStdString(png));
+        EXPECT_EQ(image.size(), QSize(s.Width, s.Height));
+        EXPECT_NEAR(image.dotsPerMeterX() * 0.0254, s.PixelsPerInch, 0.02);
+        EXPECT_NEAR(image.dotsPerMeterY() * 0.0254, s.PixelsPerInch, 0.02);
+
+        QXmlStreamAttributes root = SvgRoot(svg);
+        EXPECT_NEAR(SvgInches(root.value("width")), wide, 0.0001);
+        EXPECT_NEAR(SvgInches(root.value("height")), high, 0.0001);
+        EXPECT_EQ(root.value("viewBox").toString().toStdString(),
+                  "0 0 " + std::to_string(s.Width) + " " + std::to_string(s.Height));
+
+        Outcome info = Start("pdfinfo", { pdf });
+        ASSERT_EQ(info.ExitCode, 0) << info.Err;
+        std::smatch page;
+        ASSERT_TRUE(std::regex_search(info.Out, page, std::regex(R"(Page size: +([0-9.]+) x ([0-9.]+) pts)"))) << info.Out;
+        EXPECT_NEAR(std::stod(page[1]) / 72, wide, 0.0001) << page[0];
+        EXPECT_NEAR(std::stod(page[2]) / 72, high, 0.0001) << page[0];
+    }
+}
+
+// The rows of the label at the top left, above the frame's first grid line, that hold
+// any dark pixel.
+int TopLabelInkRows(const QImage& image, int frameLeft, int firstGridLine)
+{
+    int rows = 0;
+    for (int y = 0; y < firstGridLine; ++y) {
+        bool ink = false;
+        for (int x = 0; x < frameLeft - 2; ++x)
+            ink = ink || qGray(image.pixel(x, y)) < 128;
+        rows += ink;
+    }
+    return rows;
+}
+
+TEST_F(ExportTest, ScaleKeepsTheLayoutWithAFontAsMuchLarger)
+{
+    const std::string plain = Path("plain.png"), one = Path("one.png"), two = Path("two.png");
+    for (const auto& args : std::vector<std::vector<std::string>> {
+             { "--export", plain, "--size", "350x300", Fixture("small.txt") },
+             { "--export", one, "--size", "350x300", "--scale", "1", Fixture("small.txt") },
+             { "--export", two, "--size", "350x300", "--scale=2", Fixture("small.txt") } }) {
+        Outcome run = Plotrax(args);
+        ASSERT_EQ(run.ExitCode, 0) << run.Err;
+        EXPECT_EQ(run.Err, "");
+    }
+    QImage atOne(QString::fromStdString(one));
+    QImage atTwo(QString::fromStdString(two));
+    EXPECT_EQ(atOne, QImage(QString::fromStdString(plain))) << "scale 1 is the picture without a scale";
+    EXPECT_EQ(atOne.dotsPerMeterX(), 3780);
+    EXPECT_EQ(atTwo.dotsPerMeterX(), 7559) << "192 dpi, to the nearest pixel a metre";
+
+    // The frame 42, 9, 325, 270 at scale 1 lies at twice those places at scale 2.
+    ASSERT_EQ(atTwo.size(), QSize(700, 600));
+    for (QPoint corner : { QPoint(84, 18), QPoint(650, 18), QPoint(84, 539), QPoint(650, 539) })
+        EXPECT_EQ(atTwo.pixelColor(corner), QColor(0, 0, 0)) << corner.x() << "," << corner.y();
+    EXPECT_EQ(atTwo.pixelColor(83, 17), QColor(255, 255, 255));
+
+    // The label's text stands twice as high.
+    const int low = TopLabelInkRows(atOne, 42, 9 + 52);
+    const int high = TopLabelInkRows(atTwo, 84, 18 + 104);
+    EXPECT_GE(low, 6);
+    EXPECT_GE(high, 2 * low - 2);
+    EXPECT_LE(high, 2 * low + 1);
+}
+
+// The rect elements inside groups stroked in `color`: the point markers of a data set.
+int MarkersIn(const std::string& svg, const QString& color)
+{
+    QFile file(QString::fromStdString(svg));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&file);
+    std::vector<QString> strokes { QString() };
+    int markers = 0;
+    while (!xml.atEnd()) {
+        QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            QString stroke = xml.attributes().hasAttribute("stroke") ? xml.attributes().value("stroke").toString()
+                                                                      : strokes.back();
+            markers += xml.name() == u"rect" && stroke == color;
+            strokes.push_back(stroke);
+        } else if (token == QXmlStreamReader::EndElement) {
+            strokes.pop_back();
+        }
+    }
+    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    return markers;
+}
+
+TEST_F(ExportTest, ReadsTheDataFromStandardInput)
+{
+    const std::string piped = Path("piped.svg"), named = Path("named.svg"), ten = Path("ten.txt");
+    Outcome run = PlotraxAfter("seq 10 |", { "--export", piped, "-" });
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_EQ(run.Err, "");
+    EXPECT_EQ(MarkersIn(piped, "#ff0000"), 5);
+
+    ASSERT_EQ(std::system(("seq 10 >" + Quoted(ten)).c_str()), 0);
+    ASSERT_EQ(Plotrax({ "--export", named, ten }).ExitCode, 0);
+    EXPECT_EQ(ReadText(piped), ReadText(named)) << "the same picture as from a file";
+}
+
+// A pipe gives its bytes in pieces far smaller than the data: all of them are read.
+TEST_F(ExportTest, ReadsStandardInputToItsEnd)
+{
+    const std::string big = Path("big.txt"), svg = Path("big.svg");
+    ASSERT_EQ(std::system(("seq 1 300001 >" + Quoted(big)).c_str()), 0);
+    Outcome run = PlotraxAfter("cat " + Quoted(big) + " |", { "--export", svg, "--size", "350x300", Fixture("small.txt"), "-" });
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    int shapes = 0, images = 0;
+    std::vector<std::string> written;
+    for (const SvgText& t : ReadSvg(svg, shapes, images))
+        written.push_back(t.Text);
+    EXPECT_EQ(written, RecordedLabels({ Fixture("small.txt"), big }));
+}
+
+TEST_F(ExportTest, ReportsAClosedStandardInput)
+{
+    const std::string png = Path("out.png");
+    Outcome run = PlotraxAfter("exec 0<&-; timeout 30", { "--export", png, "-" });
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_NE(run.Err.find("Reading file - failed: Bad file descriptor"), std::string::npos) << run.Err;
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(png)));
+}
 
 TEST_F(ExportTest, RefusesBadArguments)
 {
@@ -318,6 +506,9 @@ TEST_F(ExportTest, RefusesBadArguments)
         { { "--export", out, "--frobnicate" }, "unknown option" },
         { { "--export", out, "--export", Path("other.png") }, "twice" },
         { { "--size", "800x600", Fixture("small.txt") }, "--export" },
+        { { "--export", out, "--scale", "0" }, "--scale" },
+        { { "--export", out, "--size", "20000x10", "--scale", "2" }, "--scale 2 does not fit" },
+        { { "--export", out, "-", "--", "-" }, "standard input (-) can be read only once" },
     };
     for (const Row& row : rows) {
         std::string line;
@@ -479,7 +670,8 @@ TEST_F(ExportTest, HelpTellsHowToExport)
     Outcome run = Plotrax({ "--help" });
     EXPECT_EQ(run.ExitCode, 0);
     EXPECT_EQ(run.Err, "");
-    for (const char* part : { "--export OUT", "--size WxH", ".png", ".svg", ".pdf", "800x600", "standard error" })
+    for (const char* part : { "--export OUT", "--size WxH", ".png", ".svg", ".pdf", "800x600", "standard error",
+             "--scale F", "1/96 inch", "0.75 pt", "sans-serif", "standard input" })
         EXPECT_NE(run.Out.find(part), std::string::npos) << part;
 }
 

@@ -12,9 +12,16 @@
 # The two files must draw differently.
 set -u
 
+# A missing tool skips the test (77) when it is run by hand; inside `make test`
+# (PLOTRAX_NO_SKIP=1) it fails, as the Makefile installs every one of them.
 if [ "${PLOTRAX_E2E_INSIDE:-}" != 1 ]; then
-    for tool in xvfb-run xdotool import compare timeout; do
-        command -v "$tool" >/dev/null 2>&1 || { echo "shell_e2e: $tool is missing"; exit 77; }
+    skip=77
+    [ "${PLOTRAX_NO_SKIP:-}" = 1 ] && skip=1
+    for tool in xvfb-run xauth Xvfb xdotool import compare timeout; do
+        command -v "$tool" >/dev/null 2>&1 || {
+            echo "shell_e2e: $tool is missing (packages xvfb, xauth, xdotool, imagemagick: make deps)"
+            exit $skip
+        }
     done
     PLOTRAX_E2E_INSIDE=1 exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
 fi

@@ -13,18 +13,21 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
-#include <QFileDialog>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QUrl>
 #include <QWindow>
 
@@ -34,8 +37,12 @@
 #include <thread>
 
 #include <cstring>
+#include <fcntl.h>
 #include <functional>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -488,6 +495,65 @@ protected:
         QtWindow::TearDown();
     }
 
+    // The folder's path as bytes, as the dialog gives it back.
+    std::string Here() const { return QFile::encodeName(QDir(Folder.path()).canonicalPath()).toStdString(); }
+
+    // Makes a file of `bytes` bytes whose name is exactly `name`'s bytes.
+    void MakeFile(const std::string& name, int bytes = 0) const
+    {
+        const std::string path = Here() + "/" + name;
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0) << path;
+        const std::string content(std::size_t(bytes), '1');
+        EXPECT_EQ(::write(fd, content.data(), content.size()), ssize_t(content.size()));
+        ::close(fd);
+    }
+
+    // The parts of the File Open dialog.
+    struct Parts {
+        QLineEdit* Name = nullptr;
+        QLabel* FolderText = nullptr;
+        QTreeWidget* Files = nullptr;
+        QListWidget* Folders = nullptr;
+        QPushButton* Ok = nullptr;
+    };
+    static Parts PartsOf(QWidget* dialog)
+    {
+        Parts parts { dialog->findChild<QLineEdit*>("fileNameEdit"), dialog->findChild<QLabel*>("folderLabel"),
+            dialog->findChild<QTreeWidget*>("fileList"), dialog->findChild<QListWidget*>("folderList") };
+        if (auto* buttons = dialog->findChild<QDialogButtonBox*>("buttonBox"))
+            parts.Ok = buttons->button(QDialogButtonBox::Ok);
+        EXPECT_TRUE(parts.Name && parts.FolderText && parts.Files && parts.Folders && parts.Ok);
+        return parts;
+    }
+    static std::vector<std::string> Column(QTreeWidget* files, int column)
+    {
+        std::vector<std::string> texts;
+        for (int i = 0; i < files->topLevelItemCount(); ++i)
+            texts.push_back(files->topLevelItem(i)->text(column).toStdString());
+        return texts;
+    }
+    static QTreeWidgetItem* ItemNamed(QTreeWidget* files, const QString& name)
+    {
+        const QList<QTreeWidgetItem*> found = files->findItems(name, Qt::MatchExactly, 0);
+        return found.size() == 1 ? found.front() : nullptr;
+    }
+
+    // Runs the dialog on "*.*", with `answer` working it; its result and the path.
+    std::pair<bool, std::string> Open(const std::function<void(QWidget*, Parts&)>& answer)
+    {
+        WhenModal([answer](QWidget* dialog) {
+            Parts parts = PartsOf(dialog);
+            if (parts.Ok != nullptr)
+                answer(dialog, parts);
+            if (dialog->isVisible())
+                qobject_cast<QDialog*>(dialog)->reject();
+        });
+        std::string path = "*.*";
+        const bool accepted = GetOpenFileName(Window, path);
+        return { accepted, path };
+    }
+
     QTemporaryDir Folder;
     QString Saved;
 };
@@ -495,68 +561,151 @@ protected:
 TEST_F(QtFileOpen, DialogStartsHereWithAllFilesAndGivesTheWholePathAsChosen)
 {
     // Mixed case and longer than 79 characters, without a dot.
-    const QString name = QStringLiteral("Measured_Values_From_The_Long_Running_Experiment_Number_Forty_Two_Second_Series_B");
-    ASSERT_GT(name.size(), 79);
-    QFile file(Folder.filePath(name));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.close();
+    const std::string name = "Measured_Values_From_The_Long_Running_Experiment_Number_Forty_Two_Second_Series_B";
+    ASSERT_GT(name.size(), 79u);
+    MakeFile(name);
+    MakeFile("b.dat");
+    MakeFile(".hidden");
+    ASSERT_TRUE(QDir(Folder.path()).mkdir("sub"));
 
     QString caption, label, start;
-    QStringList filters;
-    WhenModal([&](QWidget* modal) {
-        auto* dialog = qobject_cast<QFileDialog*>(modal);
-        ASSERT_NE(dialog, nullptr);
+    std::vector<std::string> files;
+    std::vector<std::string> folders;
+    auto [accepted, path] = Open([&](QWidget* dialog, Parts& parts) {
         caption = dialog->windowTitle();
-        label = dialog->labelText(QFileDialog::FileName);
-        start = dialog->directory().absolutePath();
-        filters = dialog->nameFilters();
-        dialog->selectFile(name);
-        static_cast<QDialog*>(dialog)->accept();
+        for (QLabel* each : dialog->findChildren<QLabel*>())
+            if (each->buddy() == parts.Name)
+                label = each->text();
+        start = parts.FolderText->text();
+        files = Column(parts.Files, 0);
+        for (int i = 0; i < parts.Folders->count(); ++i)
+            folders.push_back(parts.Folders->item(i)->text().toStdString());
+        parts.Files->setCurrentItem(ItemNamed(parts.Files, QString::fromStdString(name)));
+        parts.Ok->click();
     });
-    std::string path = "*.*";
-    ASSERT_TRUE(GetOpenFileName(Window, path));
+    EXPECT_TRUE(accepted);
     EXPECT_EQ(caption, "File Open");
     EXPECT_EQ(label, "File&name:");
-    EXPECT_EQ(start, QDir(Folder.path()).absolutePath());
-    EXPECT_EQ(filters, QStringList { "All files (*)" });
-    EXPECT_EQ(path, QFile::encodeName(QDir(Folder.path()).absoluteFilePath(name)).toStdString());
+    EXPECT_EQ(start.toStdString(), Here());
+    EXPECT_EQ(files, (std::vector<std::string> { "b.dat", name }));
+    EXPECT_EQ(folders, (std::vector<std::string> { "..", "sub" }));
+    EXPECT_EQ(path, Here() + "/" + name);
 }
 
-// The dialog takes a typed name of a file that does not exist, with its Open button: the
-// program, not the dialog, says that the file is missing.
+// The dialog takes a typed name of a file that does not exist: the program, not the
+// dialog, says that the file is missing. A typed folder is entered instead.
 TEST_F(QtFileOpen, TakesATypedNameOfAFileThatDoesNotExist)
 {
-    bool openEnabled = false;
-    QString openText;
-    WhenModal([&](QWidget* modal) {
-        auto* dialog = qobject_cast<QFileDialog*>(modal);
-        ASSERT_NE(dialog, nullptr);
-        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
-        QPushButton* open = buttons != nullptr ? buttons->button(QDialogButtonBox::Open) : nullptr;
-        if (edit != nullptr && open != nullptr) {
-            edit->setText(QStringLiteral("missing.txt"));
-            openEnabled = open->isEnabled();
-            openText = open->text();
-            open->click();
-        }
-        if (dialog->isVisible())
-            dialog->reject();
+    ASSERT_TRUE(QDir(Folder.path()).mkdir("sub"));
+    QString entered;
+    auto [accepted, path] = Open([&](QWidget*, Parts& parts) {
+        parts.Name->setText("sub");
+        parts.Ok->click();
+        entered = parts.FolderText->text();
+        parts.Name->setText("missing.txt");
+        QTest::keyClick(parts.Name, Qt::Key_Return);
     });
-    std::string path = "*.*";
-    EXPECT_TRUE(GetOpenFileName(Window, path));
-    EXPECT_TRUE(openEnabled);
-    EXPECT_EQ(openText.remove('&'), "Open");
-    EXPECT_EQ(path, QFile::encodeName(QDir(Folder.path()).absoluteFilePath("missing.txt")).toStdString());
-    EXPECT_FALSE(QFile::exists(Folder.filePath("missing.txt")));
+    EXPECT_EQ(entered.toStdString(), Here() + "/sub");
+    EXPECT_TRUE(accepted);
+    EXPECT_EQ(path, Here() + "/sub/missing.txt");
+    EXPECT_FALSE(QFile::exists(Folder.filePath("sub/missing.txt")));
 }
 
 TEST_F(QtFileOpen, CancelLeavesThePathAlone)
 {
-    WhenModal([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
-    std::string path = "*.*";
-    EXPECT_FALSE(GetOpenFileName(Window, path));
+    auto [accepted, path] = Open([](QWidget* dialog, Parts&) { qobject_cast<QDialog*>(dialog)->reject(); });
+    EXPECT_FALSE(accepted);
     EXPECT_EQ(path, "*.*");
+}
+
+// As the desktop's own dialogs do, the next Open starts where the last file was chosen;
+// a cancelled dialog moves nothing.
+TEST_F(QtFileOpen, NextOpenStartsInTheFolderOfTheLastFileChosen)
+{
+    ASSERT_TRUE(QDir(Folder.path()).mkpath("data/run2"));
+    const std::vector<std::pair<std::string, bool>> steps {
+        { "data/run2/a.txt", true },  // typed with its folders
+        { "../b.txt", true },
+        { "", false },                // cancelled
+    };
+    std::vector<std::string> starts;
+    for (const auto& [typed, ok] : steps) {
+        auto [accepted, path] = Open([&](QWidget* dialog, Parts& parts) {
+            starts.push_back(parts.FolderText->text().toStdString());
+            if (!ok) {
+                qobject_cast<QDialog*>(dialog)->reject();
+                return;
+            }
+            parts.Name->setText(QString::fromStdString(typed));
+            parts.Ok->click();
+        });
+        EXPECT_EQ(accepted, ok) << typed;
+    }
+    std::vector<std::string> startsAgain;
+    Open([&](QWidget*, Parts& parts) { startsAgain.push_back(parts.FolderText->text().toStdString()); });
+    EXPECT_EQ(starts, (std::vector<std::string> { Here(), Here() + "/data/run2", Here() + "/data" }));
+    EXPECT_EQ(startsAgain, (std::vector<std::string> { Here() + "/data" }));
+}
+
+// Names that are not valid UTF-8 are listed, with those bytes shown as \xNN, and given
+// back as their real bytes, chosen from the list or typed as shown.
+TEST_F(QtFileOpen, ListsAndOpensNamesThatAreNotUtf8)
+{
+    const std::string name = "inv\xff\xfe.txt";
+    MakeFile(name, 3);
+    MakeFile("inv.txt");
+    const QString shown = QStringLiteral("inv\\xFF\\xFE.txt");
+    const std::vector<std::function<void(Parts&)>> ways {
+        [&](Parts& parts) { parts.Files->setCurrentItem(ItemNamed(parts.Files, shown)); },
+        [&](Parts& parts) { parts.Name->setText(shown); },
+    };
+    for (const auto& choose : ways) {
+        std::vector<std::string> files;
+        auto [accepted, path] = Open([&](QWidget*, Parts& parts) {
+            files = Column(parts.Files, 0);
+            choose(parts);
+            parts.Ok->click();
+        });
+        EXPECT_EQ(files, (std::vector<std::string> { "inv.txt", shown.toStdString() }));
+        EXPECT_TRUE(accepted);
+        EXPECT_EQ(path, Here() + "/" + name);
+        struct stat status {};
+        EXPECT_EQ(::stat(path.c_str(), &status), 0);
+        EXPECT_EQ(status.st_size, 3);
+    }
+}
+
+// At the size it opens with, the dialog shows every column of an ordinary file whole.
+TEST_F(QtFileOpen, ShowsTheColumnsOfOrdinaryFilesWhole)
+{
+    MakeFile("noisy_measurement_run_12.txt", 657);
+    MakeFile("calibration.dat", 1234567);
+    int cut = -1;
+    QSize size;
+    Open([&](QWidget* dialog, Parts& parts) {
+        QCoreApplication::processEvents();
+        size = dialog->size();
+        QTreeWidget* files = parts.Files;
+        ASSERT_EQ(files->topLevelItemCount(), 2);
+        const int margins = 2 * (files->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, files) + 1);
+        cut = 0;
+        int widths = 0;
+        for (int column = 0; column < 4; ++column) {
+            widths += files->columnWidth(column);
+            for (int i = 0; i < 2; ++i) {
+                const QString text = files->topLevelItem(i)->text(column);
+                const int needed = files->fontMetrics().horizontalAdvance(text) + margins;
+                if (needed > files->columnWidth(column)) {
+                    ADD_FAILURE() << "[" << text.toStdString() << "] needs " << needed << " of " << files->columnWidth(column);
+                    ++cut;
+                }
+            }
+        }
+        EXPECT_LE(widths, files->viewport()->width()) << "no column beyond the list's right edge";
+    });
+    EXPECT_EQ(cut, 0);
+    EXPECT_LE(size.width(), 1024);
+    EXPECT_LE(size.height(), 768);
 }
 
 TEST(QtCursors, WaitCursorOverridesUntilTheArrowReturns)
