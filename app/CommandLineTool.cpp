@@ -3,6 +3,7 @@
 #include "data/DataFile.hpp"
 #include "data/DataFileLoader.hpp"
 #include "data/PlotRecord.hpp"
+#include "data/ReadProgress.hpp"
 #include "platform/FileDC.hpp"
 #include "platform/Headless.hpp"
 #include "platform/Printer.hpp"
@@ -26,8 +27,9 @@ constexpr int ExitFailed = 1;
 constexpr int ExitBadArguments = 2;
 
 constexpr std::string_view HelpText =
-    "Usage: plotrax [FILE...]\n"
-    "       plotrax --export OUT [--size WxH] [--scale F] [FILE...]\n"
+    "Usage: plotrax [--style STYLE] [--color NAME] [FILE...]\n"
+    "       plotrax --export OUT [--size WxH] [--scale F] [--style STYLE]\n"
+    "                            [--color NAME] [FILE...]\n"
     "       plotrax --help\n"
     "       plotrax --version\n"
     "\n"
@@ -55,6 +57,12 @@ constexpr std::string_view HelpText =
     "                the layout and the physical size stay the same. F is a number\n"
     "                above 0 such as 2 or 1.5; each side times F must stay within\n"
     "                32767. Default: 1.\n"
+    "  --style STYLE How the data files named are drawn, in the window and in a picture:\n"
+    "                LINE (the line through the points), POINTS (a marker on every\n"
+    "                point) or BOTH. Default: BOTH, as File Open gives.\n"
+    "  --color NAME  Their colour: RED, MAGENTA, \"LT. BLUE\", BROWN, YELLOW, GREEN,\n"
+    "                AQUAMARINE, CYAN, PURPLE or BLUE. Default: RED, as File Open gives.\n"
+    "                Attributes in the Edit menu changes either afterwards.\n"
     "  --help        Show this text and exit.\n"
     "  --version     Show the program's version and exit.\n"
     "\n"
@@ -75,6 +83,15 @@ bool ParseSize(std::string_view text, int& width, int& height)
             && value <= platform::LargestFileExtent;
     };
     return side(text.substr(0, cross), width) && side(text.substr(cross + 1), height);
+}
+
+// Whether `name` is the text of one of the string table's entries first..first+count-1.
+bool NameOfTable(std::string_view name, platform::UINT first, platform::UINT count)
+{
+    for (const platform::StringEntry& entry : resources::PlotraxResources().Strings)
+        if (entry.Id >= first && entry.Id < first + count && entry.Text == name)
+            return true;
+    return false;
 }
 
 // A number above 0 in plain decimals: "2", "1.5", ".5".
@@ -139,7 +156,7 @@ const std::string* InputThatIsTheOutput(const CommandLine& line)
     return nullptr;
 }
 
-int Export(const CommandLine& line, char* programName)
+int Export(const CommandLine& line, char* programName, TerminalProgress* progress)
 {
     if (const std::string* file = InputThatIsTheOutput(line)) {
         Say("the picture file " + Shown(line.Output) + " is the data file " + Shown(*file) +
@@ -148,6 +165,8 @@ int Export(const CommandLine& line, char* programName)
     }
     platform::StartHeadless(programName);
     platform::RegisterResources(resources::PlotraxResources());
+    if (progress != nullptr)
+        progress->StartExport();
 
     StandardErrorSink messages;
     data::PlotRecord record;
@@ -159,6 +178,7 @@ int Export(const CommandLine& line, char* programName)
             Say("could not load " + Shown(file) + "; no picture written");
             return ExitFailed;
         }
+        GiveLook(record.DataSets.At(record.DataSets.Count() - 1), line.Look);
     }
 
     platform::HDC dc = platform::CreateFileDC(line.Output.c_str(), line.Width, line.Height, line.Scale);
@@ -170,7 +190,16 @@ int Export(const CommandLine& line, char* programName)
     // The same drawing fills the scaled area; its layout comes from the area and the font.
     const platform::RECT area { 0, 0, platform::ScaledExtent(line.Width, line.Scale),
         platform::ScaledExtent(line.Height, line.Scale) };
-    plot::DrawGraphInArea(dc, record, area);
+    if (progress != nullptr)
+        progress->Drawing();
+    const plot::DrawOutcome outcome = plot::DrawGraphInArea(dc, record, area);
+    if (progress != nullptr)
+        progress->EndExport();
+    if (outcome == plot::DrawOutcome::OutOfMemory) {
+        platform::DiscardFileDC(dc);
+        Say(std::string(plot::OutOfMemoryText) + " No picture written.");
+        return ExitFailed;
+    }
     if (!platform::DeleteDC(dc)) {
         const int error = platform::LastFileDCError();
         Say("could not write " + Shown(line.Output) +
@@ -220,7 +249,7 @@ CommandLine ParseCommandLine(int argc, char** argv)
             continue;
         }
         std::string_view name = arg.substr(0, arg.find('='));
-        if (name != "--export" && name != "--size" && name != "--scale")
+        if (name != "--export" && name != "--size" && name != "--scale" && name != "--style" && name != "--color")
             return Invalid("unknown option " + std::string(arg));
         std::string_view value;
         if (name.size() < arg.size()) {
@@ -244,6 +273,19 @@ CommandLine ParseCommandLine(int argc, char** argv)
                 return Invalid("--scale wants a number above 0 such as 2 or 1.5, not " + std::string(value));
             scaleText = value;
             haveScale = true;
+        } else if (name == "--style") {
+            if (!line.Look.StyleName.empty())
+                return Invalid("--style given twice");
+            if (!NameOfTable(value, resources::StringId::FirstStyleName, resources::StringId::StyleNameCount))
+                return Invalid("--style wants LINE, POINTS or BOTH, not " + std::string(value));
+            line.Look.StyleName = value;
+        } else if (name == "--color") {
+            if (!line.Look.ColorName.empty())
+                return Invalid("--color given twice");
+            if (!NameOfTable(value, resources::StringId::FirstColorName, resources::StringId::ColorNameCount))
+                return Invalid("--color wants one of the colour names of Attributes (see --help), not "
+                               + std::string(value));
+            line.Look.ColorName = value;
         } else {
             if (haveSize)
                 return Invalid("--size given twice");
@@ -284,7 +326,13 @@ std::optional<int> RunCommandLineTool(int argc, char** argv)
         break;
     }
     static char fallbackName[] = "plotrax";
-    const int code = Export(line, argc > 0 && argv[0] != nullptr ? argv[0] : fallbackName);
+    std::optional<TerminalProgress> progress;
+    if (TerminalProgress::IsTerminal(STDERR_FILENO)) {
+        progress.emplace(stderr);
+        data::SetReadProgress(&*progress);
+    }
+    const int code = Export(line, argc > 0 && argv[0] != nullptr ? argv[0] : fallbackName, progress ? &*progress : nullptr);
+    data::SetReadProgress(nullptr);
     return code == 0 && MessageLost ? ExitFailed : code;
 }
 

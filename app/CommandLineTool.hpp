@@ -1,5 +1,8 @@
 #pragma once
 
+#include "app/PlotWindow.hpp"
+#include "app/TerminalProgress.hpp"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +23,7 @@ struct CommandLine {
     double Scale = 1;                // --scale F: device units per picture unit, above 0; the
                                      // scaled sides stay within 1..32767
     std::vector<std::string> Files;  // the data files, in the order given; "-" at most once
+    FileLook Look;                   // --style STYLE, --color NAME: names of the string table
     std::string Problem;             // Invalid: what is wrong, for standard error
 };
 

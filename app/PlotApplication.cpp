@@ -10,7 +10,7 @@ namespace app {
 
 using namespace platform;
 
-PlotApplication::PlotApplication(std::string name, std::vector<std::string> files, int show)
+PlotApplication::PlotApplication(std::string name, std::vector<std::string> files, int show, FileLook look)
     : AppName(std::move(name))
 {
     RegisterResources(resources::PlotraxResources());
@@ -18,7 +18,7 @@ PlotApplication::PlotApplication(std::string name, std::vector<std::string> file
     if (Window->Create()) {
         Window->Show(show);
         for (const std::string& file : files)
-            Window->OpenFile(file);
+            Window->OpenFile(file, look);
     } else {
         StatusCode = MainWindowFailed;
     }

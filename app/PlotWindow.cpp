@@ -2,6 +2,7 @@
 
 #include "app/AboutBox.hpp"
 #include "data/DataFileLoader.hpp"
+#include "data/ShowError.hpp"
 #include "data/SelectionCommands.hpp"
 #include "dialogs/OptionCommands.hpp"
 #include "dialogs/ResizeToAspect.hpp"
@@ -87,7 +88,19 @@ void PlotWindow::Show(int show) { ShowWindow(Record.Window, show); }
 
 void PlotWindow::Paint(HDC dc) { DrawGraph(dc); }
 
-void PlotWindow::DrawGraph(HDC dc) { plot::DrawGraph(dc, Record); }
+void PlotWindow::DrawGraph(HDC dc)
+{
+    if (plot::DrawGraph(dc, Record) == plot::DrawOutcome::Complete) {
+        MemoryShortTold = false;
+        return;
+    }
+    // Every repaint would run short again: the user hears of it once, until a drawing
+    // completes.
+    if (!MemoryShortTold) {
+        MemoryShortTold = true;
+        data::ShowError(Record.Window, plot::OutOfMemoryText);
+    }
+}
 
 LRESULT PlotWindow::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -107,10 +120,21 @@ LRESULT PlotWindow::HandleMessage(HWND window, UINT message, WPARAM wParam, LPAR
     return 0;
 }
 
-void PlotWindow::OpenFile(const std::string& path)
+void GiveLook(data::DataSet& set, const FileLook& look)
+{
+    if (!look.ColorName.empty())
+        set.Attributes.ColorName = look.ColorName;
+    if (!look.StyleName.empty())
+        set.Attributes.StyleName = look.StyleName;
+}
+
+void PlotWindow::OpenFile(const std::string& path, const FileLook& look)
 {
     Record.FilePathBuffer = path;
+    const std::size_t before = Record.DataSets.Count();
     data::OpenDataSet(Record, true);
+    if (Record.DataSets.Count() > before)
+        GiveLook(Record.DataSets.At(Record.DataSets.Count() - 1), look);
     ResizeToAspect();
 }
 

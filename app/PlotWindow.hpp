@@ -9,6 +9,16 @@
 
 namespace app {
 
+// The colour and line style that files opened from the command line get: names of the
+// string table, or empty for what Open gives ("RED", "BOTH").
+struct FileLook {
+    std::string ColorName;
+    std::string StyleName;
+};
+
+// Gives `set` the names that `look` holds.
+void GiveLook(data::DataSet& set, const FileLook& look);
+
 // The main window: holds every piece of the program's state (the plot record and the
 // aspect settings), paints the graph and turns each command and window message into one
 // handler through its dispatch table. Handlers change the record and ask for a repaint;
@@ -32,13 +42,15 @@ public:
     void Paint(platform::HDC dc) override;
     platform::LRESULT HandleMessage(platform::HWND window, platform::UINT message, platform::WPARAM wParam,
                                     platform::LPARAM lParam) override;
-    // Draws the whole graph on `dc`: on every paint, with the paint device context.
+    // Draws the whole graph on `dc`: on every paint, with the paint device context. A
+    // drawing that runs out of memory shows what it drew and says so once.
     void DrawGraph(platform::HDC dc);
 
     // The steps of Open once a file name is known, for files named at start-up and files
     // dropped on the window: the path goes into FilePathBuffer, the file is read into a
-    // new data set, and the window resizes to the aspect ratio.
-    void OpenFile(const std::string& path);
+    // new data set (in `look` where it names a colour or style), and the window resizes
+    // to the aspect ratio.
+    void OpenFile(const std::string& path, const FileLook& look = {});
 
     // A command or window message as the dispatch table hands it on.
     struct Message {
@@ -72,6 +84,7 @@ private:
     void ResizeToAspect();
 
     bool Alive = false;  // the system window exists: from Create to WM_DESTROY
+    bool MemoryShortTold = false;  // the last drawing ran out of memory and the user was told
 };
 
 // The style of the main window: overlapped with caption, system menu, sizing border and

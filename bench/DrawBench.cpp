@@ -1,5 +1,7 @@
-// Drawing one data set of 1,000,000 points in "BOTH" into a 1920 x 1080 image through the
-// whole path (DrawGraph, the platform calls, the Qt device context), against a baseline
+// Drawing one data set of 1,000,000 (and 10,000,000) points in "BOTH" into a 1920 x 1080
+// image through the whole path (DrawGraph, the platform calls, the Qt device context): what
+// a repaint of a window of that size costs, since the window draws into an image of its
+// own the same way. Against a baseline
 // that draws the same mapped points straight with QPainter: one polyline and one batch
 // of rectangles. Also the whole `plotrax --export out.png --size 1920x1080` process on a
 // data file of that many points.
@@ -27,6 +29,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -45,9 +48,11 @@ int64_t Milli(int i)
 
 // One data set as a file of these points would load: X = 0, 1, 2..., the bounds padded by
 // a tenth of their range on each side.
-data::PlotRecord& Record()
+data::PlotRecord& Record(int PointCount = 1'000'000)
 {
-    static std::unique_ptr<data::PlotRecord> record = [] {
+    static std::map<int, std::unique_ptr<data::PlotRecord>> records;
+    std::unique_ptr<data::PlotRecord>& record = records[PointCount];
+    if (record == nullptr) record = [PointCount] {
         auto r = std::make_unique<data::PlotRecord>();
         data::Points points;
         points.reserve(PointCount);
@@ -72,7 +77,8 @@ data::PlotRecord& Record()
 
 void DrawGraphBoth(benchmark::State& state)
 {
-    data::PlotRecord& record = Record();
+    const int PointCount = int(state.range(0));
+    data::PlotRecord& record = Record(PointCount);
     std::vector<std::uint32_t> pixels(std::size_t(Width) * Height);
     for (auto _ : state) {
         std::fill(pixels.begin(), pixels.end(), 0xffffffffu);
@@ -83,7 +89,7 @@ void DrawGraphBoth(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * PointCount);
 }
-BENCHMARK(DrawGraphBoth)->Unit(benchmark::kMillisecond);
+BENCHMARK(DrawGraphBoth)->Arg(1'000'000)->Arg(10'000'000)->Unit(benchmark::kMillisecond);
 
 void BaselineQPainter(benchmark::State& state)
 {

@@ -1,5 +1,7 @@
 #include "data/DataFile.hpp"
 
+#include "data/ReadProgress.hpp"
+
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
@@ -78,6 +80,7 @@ ReadOutcome ReadBlocks(int fd, std::optional<std::uint64_t> sizeAtOpen, data::Po
     const std::uint64_t limit = !sizeAtOpen ? std::numeric_limits<std::uint64_t>::max() : fileBytes > 0 ? fileBytes : DataFileBlockBytes;
     std::uint64_t bytesRead = 0;
     bool first = true;
+    ReadProgress* progress = CurrentReadProgress();
     for (;;) {
         if (bytesRead == limit) {
             reader.Finish();
@@ -106,12 +109,16 @@ ReadOutcome ReadBlocks(int fd, std::optional<std::uint64_t> sizeAtOpen, data::Po
             break;
         }
         bytesRead += std::uint64_t(got);
+        if (progress != nullptr)
+            progress->Read(bytesRead, fileBytes);
         if (!reader.Feed(std::string_view(block.get(), std::size_t(got))))
             break;
         if (first)
             ReserveFromFileSize(points, std::size_t(bytesRead), fileBytes);
         first = false;
     }
+    if (progress != nullptr)
+        progress->Closed();
     TrimToSize(points);
     return reader.Outcome();
 }
@@ -179,6 +186,8 @@ DataFileResult ReadDataFile(const std::string& path, data::Points& points)
     if (flags >= 0)
         ::fcntl(file.Get(), F_SETFL, flags & ~O_NONBLOCK);
     result.Opened = true;
+    if (ReadProgress* progress = CurrentReadProgress())
+        progress->Opened(path);
     result.Outcome = ReadOpenDataFile(file.Get(), std::uint64_t(status.st_size), points);
     return result;
 }

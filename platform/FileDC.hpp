@@ -48,6 +48,10 @@ inline bool FileExtentsFit(int width, int height, double scale)
 // whatever character set they are in.
 HDC CreateFileDC(const char* path, int width, int height, double scale = 1);
 
+// Releases a device context of CreateFileDC without writing its file: what was drawn is
+// dropped and a file already at the path stays as it was.
+void DiscardFileDC(HDC dc);
+
 // Why the last file device context that DeleteDC finished could not write its file: the
 // system's error number (as errno), or 0 when no system call failed (the picture itself
 // could not be made) or the file was written.

@@ -2,6 +2,7 @@
 
 #include "plot/ColorTable.hpp"
 #include "plot/FormatAxisValue.hpp"
+#include "plot/PenSelection.hpp"
 #include "platform/Gdi.hpp"
 
 #include <string>
@@ -72,8 +73,7 @@ void DrawFrameAndGrid(PlotFrame& frame)
 
     platform::Rectangle(dc, box.left, box.top, box.right, box.bottom);
 
-    frame.Pen = platform::CreatePen(platform::PS_DASH, 1, ColorTable::DefaultPenColor);
-    platform::HGDIOBJ previous = platform::SelectObject(dc, frame.Pen);
+    PenSelection gridPen(frame, platform::CreatePen(platform::PS_DASH, 1, ColorTable::DefaultPenColor));
 
     DrawLabel(dc, box.right - 15, box.bottom, bounds.XMax);
     DrawLabel(dc, box.left - 15, box.bottom, bounds.XMin);
@@ -95,10 +95,6 @@ void DrawFrameAndGrid(PlotFrame& frame)
         platform::MoveTo(dc, box.left, y);
         platform::LineTo(dc, box.right, y);
     }
-
-    platform::SelectObject(dc, previous);
-    platform::DeleteObject(frame.Pen);
-    frame.Pen = nullptr;
 }
 
 }  // namespace plot

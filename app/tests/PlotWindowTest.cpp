@@ -358,7 +358,8 @@ TEST_F(PlotWindowTest, FilesNamedAtStartAndFilesDroppedOpenInOrderWithoutTheFile
 {
     Application.reset();
     rec::Reset();
-    Application = std::make_unique<PlotApplication>("Plotrax", std::vector<std::string> { "/a.txt", "/b.txt" });
+    Application = std::make_unique<PlotApplication>("Plotrax", std::vector<std::string> { "/a.txt", "/b.txt" },
+                                                    SW_SHOWNORMAL, app::FileLook { "CYAN", "LINE" });
     Window = Main().Handle();
     // The start-up files are read after the window is shown, before the keys are loaded:
     // neither file exists, so each one's box marks when it was read.
@@ -372,10 +373,12 @@ TEST_F(PlotWindowTest, FilesNamedAtStartAndFilesDroppedOpenInOrderWithoutTheFile
     const std::vector<std::string> dropped { "/c.txt", "/d.txt" };
     SendMessage(Window, WM_DROPFILES, 0, reinterpret_cast<LPARAM>(&dropped));
 
+    // The start-up files in the look of the command line; dropped ones as Open gives.
     std::vector<std::string> paths;
     for (const auto& set : Main().Record.DataSets)
-        paths.push_back(set->Attributes.FilePath);
-    EXPECT_EQ(paths, (std::vector<std::string> { "/a.txt", "/b.txt", "/c.txt", "/d.txt" }));
+        paths.push_back(set->Attributes.FilePath + " " + set->Attributes.ColorName + " " + set->Attributes.StyleName);
+    EXPECT_EQ(paths, (std::vector<std::string> { "/a.txt CYAN LINE", "/b.txt CYAN LINE", "/c.txt RED BOTH",
+                                                 "/d.txt RED BOTH" }));
     EXPECT_TRUE(rec::CallsNamed({ "GetOpenFileName" }).empty());
 }
 

@@ -1,22 +1,27 @@
 // Device contexts and pens on QPainter. Every context draws the same way whatever its
 // device: aliased cosmetic pens, rectangles filled with the white brush, lines without
 // their end point, labels black on opaque white. Runs of LineTo with one pen are kept as
-// one polyline and drawn when something else happens, so a long data set costs one
-// QPainter call instead of one per point; the picture is the same as line by line.
+// one polyline and runs of Rectangle as one batch, drawn in fixed chunks when something
+// else happens, so a long data set costs a few QPainter calls (or none, straight into an
+// image) instead of one per point; the picture is the same as call by call.
 
+#include "platform/FileDC.hpp"
 #include "platform/Gdi.hpp"
 #include "platform/Printer.hpp"
 #include "platform/qt/QtDeviceContext.hpp"
 
 #include <QColor>
 #include <QFontMetrics>
+#include <QImage>
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QRect>
 #include <QRegion>
 #include <QString>
 
+#include <algorithm>
 #include <cstdlib>
+#include <new>
 #include <unordered_set>
 #include <utility>
 
@@ -57,7 +62,20 @@ DeviceContext::~DeviceContext()
 
 bool DeviceContext::Begin(QPaintDevice* device)
 {
-    if (device == nullptr || Painter.isActive() || !Painter.begin(device))
+    if (device == nullptr || Painter.isActive())
+        return false;
+    Raster.reset();
+    QImage* image = nullptr;
+    if (UseDirectRaster && device->devType() == QInternal::Image) {
+        image = static_cast<QImage*>(device);
+        const QImage::Format format = image->format();
+        if ((format == QImage::Format_RGB32 || format == QImage::Format_ARGB32_Premultiplied)
+            && image->devicePixelRatio() == 1.0)
+            image->bits();  // its own copy of the pixels now, before the painter takes them
+        else
+            image = nullptr;
+    }
+    if (!Painter.begin(device))
         return false;
     Painter.setRenderHint(QPainter::Antialiasing, false);
     Painter.setBrush(Qt::white);
@@ -66,8 +84,17 @@ bool DeviceContext::Begin(QPaintDevice* device)
     PenApplied = false;
     ApplyPen();
     PixelExact = Painter.paintEngine() != nullptr && Painter.paintEngine()->type() == QPaintEngine::Raster;
+    if (image != nullptr && PixelExact) {
+        try {
+            auto* bits = reinterpret_cast<uint32_t*>(const_cast<uchar*>(image->constBits()));
+            Raster = std::make_unique<DirectRaster>(bits, image->bytesPerLine() / 4, image->width(), image->height());
+        } catch (const std::bad_alloc&) {
+            Raster.reset();  // QPainter draws the same, only slower
+        }
+    }
     Position = QPoint();
     PendingLine.clear();
+    PendingMarkers.clear();
     return true;
 }
 
@@ -76,6 +103,7 @@ bool DeviceContext::End()
     if (!Painter.isActive())
         return false;
     Flush();
+    Raster.reset();
     return Painter.end();
 }
 
@@ -89,6 +117,42 @@ void DeviceContext::ApplyPen()
 
 void DeviceContext::Flush()
 {
+    EndLine();
+    DrawPendingMarkers();
+}
+
+void DeviceContext::EndLine()
+{
+    if (Raster != nullptr)
+        Raster->EndRun();
+    DrawPendingLine();
+    ++PolylineNumber;
+}
+
+void DeviceContext::TellWhenSlow(std::chrono::steady_clock::duration after, std::function<void()> whenSlow)
+{
+    SlowAt = std::chrono::steady_clock::now() + after;
+    WhenSlow = std::move(whenSlow);
+    CallsSinceClock = 0;
+}
+
+void DeviceContext::LookAtClock()
+{
+    CallsSinceClock = 0;
+    if (std::chrono::steady_clock::now() < SlowAt)
+        return;
+    const std::function<void()> tell = std::move(WhenSlow);
+    WhenSlow = nullptr;
+    tell();
+}
+
+bool DeviceContext::DrawsDirect() const
+{
+    return Raster != nullptr && QtStyle(SelectedPen->Style) == Qt::SolidLine && SelectedPen->Width <= 1;
+}
+
+void DeviceContext::DrawPendingLine()
+{
     if (PendingLine.size() >= 2 && Painter.isActive()) {
         ApplyPen();
         if (PixelExact)
@@ -97,6 +161,97 @@ void DeviceContext::Flush()
             Painter.drawPolyline(PendingLine);
     }
     PendingLine.clear();
+}
+
+namespace {
+
+uint32_t PenPixel(const GdiObject& pen)
+{
+    return 0xFF000000u | (uint32_t(GetRValue(pen.Color)) << 16) | (uint32_t(GetGValue(pen.Color)) << 8)
+        | GetBValue(pen.Color);
+}
+
+bool Int16(int v) { return v >= -32768 && v <= 32767; }
+
+uint64_t Mix(uint64_t h)
+{
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+    return h;
+}
+
+}  // namespace
+
+// Draws the markers in order, leaving out every one whose rectangle comes again later in
+// the batch: the later one paints each of its pixels over it in the same pen and brush.
+void DeviceContext::DrawPendingMarkers()
+{
+    const std::size_t count = PendingMarkers.size();
+    if (count == 0 || !Painter.isActive()) {
+        PendingMarkers.clear();
+        return;
+    }
+    std::size_t tableSize = 16;
+    while (tableSize < 2 * count)
+        tableSize *= 2;
+    if (MarkerTable.size() < tableSize)
+        MarkerTable.resize(tableSize);
+    if (MarkerKept.size() < count)
+        MarkerKept.resize(count);
+    std::fill(MarkerTable.begin(), MarkerTable.begin() + std::ptrdiff_t(tableSize), 0u);
+    for (std::size_t i = count; i-- > 0;) {
+        const Marker& m = PendingMarkers[i];
+        uint64_t h = Mix((uint64_t(uint32_t(m.Left)) << 32 | uint32_t(m.Top)) ^ Mix(uint64_t(uint32_t(m.Right)) << 32 | uint32_t(m.Bottom)));
+        std::size_t slot = h & (tableSize - 1);
+        bool later = false;
+        while (MarkerTable[slot] != 0) {
+            if (PendingMarkers[MarkerTable[slot] - 1] == m) {
+                later = true;
+                break;
+            }
+            slot = (slot + 1) & (tableSize - 1);
+        }
+        MarkerKept[i] = !later || !DropRepeats;
+        if (!later)
+            MarkerTable[slot] = uint32_t(i + 1);
+    }
+
+    if (DrawsDirect()) {
+        const uint32_t pen = PenPixel(*SelectedPen);
+        for (std::size_t i = 0; i < count; ++i) {
+            const Marker& m = PendingMarkers[i];
+            if (MarkerKept[i])
+                Raster->Rectangle(m.Left, m.Top, m.Right, m.Bottom, pen, 0xFFFFFFFFu);
+        }
+    } else {
+        ApplyPen();
+        for (std::size_t i = 0; i < count; ++i) {
+            const Marker& m = PendingMarkers[i];
+            // The outline of a cosmetic pen lies on l..l+w, so w = r-l-1 keeps it inside l..r-1.
+            if (MarkerKept[i])
+                Painter.drawRect(QRect(m.Left, m.Top, m.Right - m.Left - 1, m.Bottom - m.Top - 1));
+        }
+    }
+    PendingMarkers.clear();
+}
+
+bool DeviceContext::SeenSegment(QPoint to)
+{
+    const QPoint from = Position;
+    if (!DropRepeats || PixelExact || QtStyle(SelectedPen->Style) != Qt::SolidLine || from == to || !Int16(from.x())
+        || !Int16(from.y()) || !Int16(to.x()) || !Int16(to.y()))
+        return false;
+    constexpr std::size_t slotCount = std::size_t(1) << 14;
+    if (Segments.size() != slotCount)
+        Segments.resize(slotCount);
+    const uint64_t key = uint64_t(uint16_t(from.x())) << 48 | uint64_t(uint16_t(from.y())) << 32
+        | uint64_t(uint16_t(to.x())) << 16 | uint16_t(to.y());
+    SegmentSlot& slot = Segments[Mix(key) & (slotCount - 1)];
+    if (slot.Polyline == PolylineNumber && slot.Key == key)
+        return true;
+    slot = { key, PolylineNumber };
+    return false;
 }
 
 namespace {
@@ -195,13 +350,15 @@ bool Rectangle(HDC dc, int left, int top, int right, int bottom)
         std::swap(left, right);
     if (top > bottom)
         std::swap(top, bottom);
-    if (!dc->PendingLine.isEmpty())
-        dc->Flush();
+    dc->EndLine();
+    dc->CountCall();
     if (right == left || bottom == top)
         return true;  // covers no pixel
-    dc->ApplyPen();
-    // The outline of a cosmetic pen lies on l..l+w, so w = r-l-1 keeps it inside l..r-1.
-    dc->Painter.drawRect(QRect(left, top, right - left - 1, bottom - top - 1));
+    if (dc->PendingMarkers.capacity() < std::min(dc->ChunkPoints, DeviceContext::DefaultChunkPoints))
+        dc->PendingMarkers.reserve(std::min(dc->ChunkPoints, DeviceContext::DefaultChunkPoints));
+    dc->PendingMarkers.push_back({ left, top, right, bottom });
+    if (dc->PendingMarkers.size() >= dc->ChunkPoints)
+        dc->DrawPendingMarkers();
     return true;
 }
 
@@ -209,8 +366,7 @@ void MoveTo(HDC dc, int x, int y)
 {
     if (dc == nullptr)
         return;
-    if (!dc->PendingLine.isEmpty())
-        dc->Flush();
+    dc->EndLine();
     dc->Position = QPoint(x, y);
 }
 
@@ -218,10 +374,34 @@ bool LineTo(HDC dc, int x, int y)
 {
     if (!Drawable(dc))
         return false;
-    if (dc->PendingLine.isEmpty())
-        dc->PendingLine.append(dc->Position);
-    dc->Position = QPoint(x, y);
-    dc->PendingLine.append(dc->Position);
+    if (!dc->PendingMarkers.empty())
+        dc->DrawPendingMarkers();
+    dc->CountCall();
+    const QPoint to(x, y);
+    if (dc->DrawsDirect()) {
+        if (!dc->Raster->InRun())
+            dc->Raster->StartRun(dc->Position.x(), dc->Position.y(), PenPixel(*dc->SelectedPen));
+        dc->Raster->RunTo(x, y);
+    } else {
+        if (dc->PendingLine.isEmpty()) {
+            const std::size_t chunk = std::min(dc->ChunkPoints, DeviceContext::DefaultChunkPoints);
+            if (std::size_t(dc->PendingLine.capacity()) < chunk)
+                dc->PendingLine.reserve(qsizetype(chunk));
+            dc->PendingLine.append(dc->Position);
+        }
+        if (dc->SeenSegment(to)) {
+            // Drawn before in this polyline: it ends here and the next one starts at `to`.
+            dc->DrawPendingLine();
+            dc->PendingLine.append(to);
+        } else {
+            dc->PendingLine.append(to);
+            if (std::size_t(dc->PendingLine.size()) >= dc->ChunkPoints) {
+                dc->DrawPendingLine();
+                dc->PendingLine.append(to);
+            }
+        }
+    }
+    dc->Position = to;
     return true;
 }
 
@@ -240,6 +420,14 @@ bool TextOut(HDC dc, int x, int y, const char* text, int length)
     painter.drawText(QPoint(x, y + painter.fontMetrics().ascent()), shown);
     painter.setBackgroundMode(Qt::TransparentMode);
     return true;
+}
+
+void DiscardFileDC(HDC dc)
+{
+    if (dc == nullptr)
+        return;
+    dc->End();  // a picture file is written by Close only
+    delete dc;
 }
 
 bool DeleteDC(HDC dc)

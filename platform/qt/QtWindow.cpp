@@ -10,6 +10,10 @@
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QRegion>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -143,21 +147,39 @@ QWidget* OwnerWidget(HWND owner)
     return widget != nullptr ? widget->window() : nullptr;
 }
 
-// The client area: everything below the menu bar.
+// The client area: everything below the menu bar. The handler paints into a picture of
+// the area's own, which the widget shows: a paint that nothing has changed for (an
+// expose, a menu closing over it) shows the picture again without asking the handler,
+// and while a new picture is being drawn the last one stays on screen. A drawing that
+// lasts shows the wait cursor until it ends.
 class ClientArea final : public QWidget {
 public:
     ClientArea(MainWindow& owner, WindowHandler& handler)
         : Owner(owner)
         , Handler(handler)
     {
+        setAttribute(Qt::WA_OpaquePaintEvent);  // the picture covers every pixel
+    }
+
+    // The picture is out of date: the next paint has the handler draw a new one.
+    void Invalidate()
+    {
+        Stale = true;
+        update();
     }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent*) override { Stale = true; }
 
 private:
+    void DrawPicture();
+
     MainWindow& Owner;
     WindowHandler& Handler;
+    QImage Picture;       // the last finished picture
+    bool Stale = true;    // the handler has to draw the picture again
+    bool Drawing = false; // the handler is drawing (a box it shows may paint meanwhile)
 };
 
 MainWindow::MainWindow(const WindowCreation& creation, WindowHandler& handler)
@@ -382,18 +404,66 @@ void MainWindow::ReportSize()
     Deliver(WM_SIZE, kind, MAKELPARAM(uint16_t(client.width()), uint16_t(client.height())));
 }
 
+namespace {
+
+// A drawing still going on after this long shows the wait cursor until it ends.
+constexpr auto SlowDraw = std::chrono::milliseconds(100);
+
+// Sends the cursor change to the X server now: the drawing keeps the event loop from
+// doing so until it ends.
+void ShowCursorNow()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return;
+    if (auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>())
+        if (xcb_connection_t* connection = x11->connection())
+            xcb_flush(connection);
+}
+
+}  // namespace
+
+void ClientArea::DrawPicture()
+{
+    QImage next(size(), QImage::Format_RGB32);
+    if (next.isNull())
+        return;  // no memory for it: the last picture stays
+    // The ground of a window's content, as behind the text of an edit or a list: white as
+    // the labels' boxes and an exported picture's ground; the grey face is the menu bar's.
+    next.fill(palette().color(QPalette::Base));
+    bool waitShown = false;
+    Drawing = true;
+    Stale = false;  // an InvalidateRect while the handler draws asks for one more
+    {
+        DeviceContext dc;
+        if (dc.Begin(&next)) {
+            dc.TellWhenSlow(SlowDraw, [&waitShown] {
+                QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+                ShowCursorNow();
+                waitShown = true;
+            });
+            Handler.Paint(&dc);
+            dc.End();
+        }
+    }
+    Drawing = false;
+    if (waitShown)
+        QGuiApplication::restoreOverrideCursor();
+    Picture = std::move(next);
+}
+
 void ClientArea::paintEvent(QPaintEvent*)
 {
     if (Owner.Destroyed())
         return;
-    DeviceContext dc;
-    if (!dc.Begin(this))
-        return;
-    // The ground of a window's content, as behind the text of an edit or a list: white as
-    // the labels' boxes and an exported picture's ground; the grey face is the menu bar's.
-    dc.Painter.fillRect(rect(), palette().color(QPalette::Base));
-    Handler.Paint(&dc);
-    dc.End();
+    if (!Drawing && (Stale || Picture.size() != size()))
+        DrawPicture();
+    QPainter painter(this);
+    const QRect shown = rect().intersected(Picture.rect());
+    painter.drawImage(shown.topLeft(), Picture, shown);
+    // Beyond an older, smaller picture: the ground until the new one is ready.
+    const QRegion rest = QRegion(rect()) - QRegion(shown);
+    for (const QRect& r : rest)
+        painter.fillRect(r, palette().color(QPalette::Base));
 }
 
 MainWindow* Live(HWND window)
@@ -546,10 +616,9 @@ void InvalidateRect(HWND window, const RECT* rect, bool erase)
     MainWindow* main = Live(window);
     if (main == nullptr)
         return;
-    if (rect == nullptr)
-        main->ClientWidget()->update();
-    else
-        main->ClientWidget()->update(QRect(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top));
+    // The picture is drawn whole, whatever part of it is asked for.
+    (void)rect;
+    static_cast<ClientArea*>(main->ClientWidget())->Invalidate();
 }
 
 }  // namespace platform

@@ -265,6 +265,13 @@ bool DeleteDC(HDC dc)
     return true;
 }
 
+void DiscardFileDC(HDC dc)
+{
+    Record("DiscardFileDC", {Id(dc)});
+    if (DeviceContext* live = LiveContext(dc, "DiscardFileDC"))
+        ReleaseContext(live, "DiscardFileDC");
+}
+
 // The recording backend writes no file, so none fails.
 int LastFileDCError() { return 0; }
 

@@ -116,6 +116,8 @@ void PaintNow(HWND window)
     auto* main = qobject_cast<QMainWindow*>(window->Widget());
     ASSERT_NE(main, nullptr);
     ASSERT_NE(main->centralWidget(), nullptr);
+    // The window shows its last picture on a plain expose: out of date, it is drawn anew.
+    InvalidateRect(window, nullptr, true);
     (void)main->centralWidget()->grab();
 }
 

@@ -64,6 +64,28 @@ TEST(CommandLine, ExportGetsItsPictureSizeAndFiles)
     EXPECT_TRUE(plain.Files.empty());
 }
 
+// The colour and style are names of the string table, matched whole and case by case, and
+// reach the files in both modes; without them the files get what File Open gives.
+TEST(CommandLine, StyleAndColourNameTheLookOfTheFiles)
+{
+    const struct {
+        std::vector<std::string> Arguments;
+        std::string Style, Color;
+    } cases[] = {
+        { { "a.txt" }, "", "" },
+        { { "--style", "LINE", "a.txt" }, "LINE", "" },
+        { { "--color=LT. BLUE", "--style=POINTS", "a.txt" }, "POINTS", "LT. BLUE" },
+        { { "--export", "o.png", "--color", "AQUAMARINE", "--style", "BOTH", "a.txt" }, "BOTH", "AQUAMARINE" },
+    };
+    for (const auto& c : cases) {
+        CommandLine line = Parse(c.Arguments);
+        EXPECT_NE(line.What, CommandLine::Kind::Invalid) << line.Problem;
+        EXPECT_EQ(line.Look.StyleName, c.Style);
+        EXPECT_EQ(line.Look.ColorName, c.Color);
+        EXPECT_EQ(line.Files, std::vector<std::string> { "a.txt" });
+    }
+}
+
 TEST(CommandLine, HelpOrVersionWinsBeforeTheEndOfTheOptions)
 {
     const struct {
@@ -113,6 +135,13 @@ TEST(CommandLine, RefusesTheSameMistakesInBothModes)
         { { "--export", "a.png", "--scale", "0.0001" }, "--scale 0.0001 does not fit the 800x600 picture" },
         { { "-", "a.txt", "-" }, "standard input (-) can be read only once" },
         { { "--export", "a.png", "-", "--", "-" }, "standard input (-) can be read only once" },
+        { { "--style", "line" }, "--style wants LINE, POINTS or BOTH, not line" },
+        { { "--export", "a.png", "--style=DOTS" }, "--style wants" },
+        { { "--color", "LT." }, "--color wants" },
+        { { "--export", "a.png", "--color", "red" }, "--color wants" },
+        { { "--style", "LINE", "--style=BOTH" }, "--style given twice" },
+        { { "--color", "RED", "--color", "RED" }, "--color given twice" },
+        { { "--color" }, "--color needs a value" },
     };
     for (const auto& c : cases) {
         CommandLine line = Parse(c.Arguments);

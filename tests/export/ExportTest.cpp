@@ -19,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -163,6 +164,39 @@ TEST_F(ExportTest, WritesAPngOfTheGraph)
         for (int x = 0; x < image.width(); ++x)
             red += image.pixelColor(x, y) == QColor(255, 0, 0);
     EXPECT_GT(red, 100);
+}
+
+// --style and --color: the line alone, the markers alone, and both, in blue; what BOTH
+// draws in blue is what one of the other two draws.
+TEST_F(ExportTest, StyleAndColourChooseHowTheFilesAreDrawn)
+{
+    std::map<std::string, QImage> pictures;
+    for (const std::string style : { "LINE", "POINTS", "BOTH" }) {
+        const std::string png = Path((style + ".png").c_str());
+        Outcome run = Plotrax({ "--export", png, "--size", "350x300", "--style", style, "--color", "BLUE", Fixture("small.txt") });
+        ASSERT_EQ(run.ExitCode, 0) << run.Err;
+        pictures[style] = QImage(QString::fromStdString(png));
+        ASSERT_EQ(pictures[style].size(), QSize(350, 300));
+    }
+    const QColor blue(0, 0, 255);
+    std::map<std::string, int> blues;
+    int red = 0, unexplained = 0;
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 350; ++x) {
+            for (const auto& [style, image] : pictures) {
+                blues[style] += image.pixelColor(x, y) == blue;
+                red += image.pixelColor(x, y) == QColor(255, 0, 0);
+            }
+            if (pictures["BOTH"].pixelColor(x, y) == blue && pictures["LINE"].pixelColor(x, y) != blue
+                && pictures["POINTS"].pixelColor(x, y) != blue)
+                ++unexplained;
+        }
+    EXPECT_GT(blues["LINE"], 50);
+    EXPECT_GT(blues["POINTS"], 50);
+    EXPECT_NE(pictures["LINE"], pictures["POINTS"]);
+    EXPECT_NE(pictures["BOTH"], pictures["POINTS"]);
+    EXPECT_EQ(red, 0);
+    EXPECT_EQ(unexplained, 0);
 }
 
 TEST_F(ExportTest, DrawsIntoEightHundredBySixHundredByDefault)

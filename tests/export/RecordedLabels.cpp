@@ -42,7 +42,7 @@ int main(int argc, char** argv)
     }
     platform::HDC dc = platform::record::CreateMemoryDC();
     platform::record::ClearCalls();
-    plot::DrawGraphInArea(dc, record, { 0, 0, std::atoi(argv[1]), std::atoi(argv[2]) });
+    (void)plot::DrawGraphInArea(dc, record, { 0, 0, std::atoi(argv[1]), std::atoi(argv[2]) });
     for (const platform::record::Call& call : platform::record::CallsNamed({ "TextOut" }))
         std::printf("[%s]\n", call.Text().c_str());
     return 0;

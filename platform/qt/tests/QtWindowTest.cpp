@@ -33,6 +33,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
@@ -99,6 +102,14 @@ public:
         Rectangle(dc, 10, 10, 30, 30);
         SelectObject(dc, previous);
         DeleteObject(pen);
+        if (SlowPaint) {
+            // Long enough past the wait cursor's delay, then drawing on.
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            for (int i = 0; i < 40000; ++i)
+                LineTo(dc, i % 300, i % 7);
+            CursorWhilePainting = QApplication::overrideCursor() != nullptr ? QApplication::overrideCursor()->shape()
+                                                                             : Qt::ArrowCursor;
+        }
     }
     LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override
     {
@@ -136,6 +147,8 @@ public:
     std::function<void()> OnSize;
     bool CloseAllowed = true;
     int Paints = 0;
+    bool SlowPaint = false;
+    Qt::CursorShape CursorWhilePainting = Qt::ArrowCursor;
 };
 
 void StartQt()
@@ -379,9 +392,10 @@ TEST_F(QtWindow, SystemCloseAsksTheHandlerAndDestroyDeliversWmDestroy)
 TEST_F(QtWindow, PaintErasesToTheContentGroundAndDrawsTheHandlersPicture)
 {
     QWidget* client = Widget()->centralWidget();
+    InvalidateRect(Window, nullptr, true);
     const int before = Handler.Paints;
     const QImage picture = client->grab().toImage();
-    EXPECT_GT(Handler.Paints, before);
+    EXPECT_EQ(Handler.Paints, before + 1);
     EXPECT_EQ(picture.pixel(10, 10) | 0xFF000000, qRgb(0, 0, 255));
     EXPECT_EQ(picture.pixel(20, 20) | 0xFF000000, qRgb(255, 255, 255));
     // The ground of a content area, white as an exported picture's, not the grey face of
@@ -390,6 +404,36 @@ TEST_F(QtWindow, PaintErasesToTheContentGroundAndDrawsTheHandlersPicture)
     ASSERT_NE(palette.color(QPalette::Base), palette.color(QPalette::Window));
     EXPECT_EQ(QColor(picture.pixel(40, 40)), palette.color(QPalette::Base));
     EXPECT_EQ(picture.pixel(40, 40) | 0xFF000000, qRgb(255, 255, 255));
+}
+
+TEST_F(QtWindow, PaintsShowTheLastPictureUntilItIsInvalidatedOrResized)
+{
+    QWidget* client = Widget()->centralWidget();
+    client->grab();
+    const int drawn = Handler.Paints;
+    // An expose shows the picture again without asking the handler.
+    const QImage again = client->grab().toImage();
+    EXPECT_EQ(Handler.Paints, drawn);
+    EXPECT_EQ(again.pixel(10, 10) | 0xFF000000, qRgb(0, 0, 255));
+    InvalidateRect(Window, nullptr, true);
+    client->grab();
+    EXPECT_EQ(Handler.Paints, drawn + 1);
+    RECT outer;
+    GetWindowRect(Window, outer);
+    MoveWindow(Window, outer.left, outer.top, outer.right - outer.left + 40, outer.bottom - outer.top, true);
+    client->grab();
+    EXPECT_EQ(Handler.Paints, drawn + 2);
+}
+
+TEST_F(QtWindow, ASlowPaintShowsTheWaitCursorWhileItLasts)
+{
+    QWidget* client = Widget()->centralWidget();
+    Handler.SlowPaint = true;
+    InvalidateRect(Window, nullptr, true);
+    client->grab();
+    EXPECT_EQ(Handler.CursorWhilePainting, Qt::WaitCursor);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    Handler.SlowPaint = false;
 }
 
 TEST_F(QtWindow, DroppedFilesArriveAsLocalPathsInOrder)

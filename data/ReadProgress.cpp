@@ -1,0 +1,19 @@
+#include "data/ReadProgress.hpp"
+
+namespace data {
+
+namespace {
+
+ReadProgress*& Current()
+{
+    static ReadProgress* progress = nullptr;
+    return progress;
+}
+
+}  // namespace
+
+void SetReadProgress(ReadProgress* progress) { Current() = progress; }
+
+ReadProgress* CurrentReadProgress() { return Current(); }
+
+}  // namespace data

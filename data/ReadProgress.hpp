@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace data {
+
+// Hears how far ReadDataFile has come with a file, block by block, so that the program
+// can show it; the reading does not depend on it. One for the whole program, or none.
+class ReadProgress {
+public:
+    virtual ~ReadProgress() = default;
+    // A file of this name is about to be read.
+    virtual void Opened(std::string_view path) = 0;
+    // `done` of the file's `size` bytes are read (size as the file had it when opened;
+    // 0 when unknown).
+    virtual void Read(std::uint64_t done, std::uint64_t size) = 0;
+    // The file is closed: read whole, or reading stopped.
+    virtual void Closed() = 0;
+};
+
+// nullptr: nobody hears.
+void SetReadProgress(ReadProgress* progress);
+ReadProgress* CurrentReadProgress();
+
+}  // namespace data
