@@ -69,7 +69,8 @@ HACCEL LoadAccelerators(const char* name);
 // count, 0 when the entry is missing.
 int LoadString(UINT id, char* buffer, int size);
 
-// A modal box with one OK button; gives IDOK when it is closed.
+// A modal box with one OK button; gives IDOK when it is closed, 0 when there is no memory
+// to show it (the text then goes to standard error).
 int MessageBox(HWND owner, const char* text, const char* caption, UINT flags);
 
 HCURSOR LoadCursor(int id);

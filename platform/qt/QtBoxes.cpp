@@ -9,7 +9,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string_view>
+
+#include <sys/mman.h>
 
 namespace platform {
 
@@ -31,6 +34,32 @@ int LoadString(UINT id, char* buffer, int size)
     return int(count);
 }
 
+namespace {
+
+// Enough for a box with its icon, its text and its one button.
+constexpr std::size_t BoxRoom = std::size_t(8) << 20;
+// Address space only: no page of it is ever used.
+void* BoxReserve = nullptr;
+
+void TakeBoxReserve()
+{
+    if (BoxReserve != nullptr)
+        return;
+    void* room = ::mmap(nullptr, BoxRoom, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    BoxReserve = room == MAP_FAILED ? nullptr : room;
+}
+
+void GiveBoxReserveBack()
+{
+    if (BoxReserve != nullptr)
+        ::munmap(BoxReserve, BoxRoom);
+    BoxReserve = nullptr;
+}
+
+}  // namespace
+
+void ReserveRoomForBoxes() { TakeBoxReserve(); }
+
 int MessageBox(HWND owner, const char* text, const char* caption, UINT flags)
 {
     const char* shownText = text != nullptr ? text : "";
@@ -42,12 +71,21 @@ int MessageBox(HWND owner, const char* text, const char* caption, UINT flags)
     }
     QWidget* ownerWindow = OwnerWidget(owner);
     const QMessageBox::Icon icon = (flags & 0xF0) == MB_ICONEXCLAMATION ? QMessageBox::Warning : QMessageBox::NoIcon;
-    {
+    GiveBoxReserveBack();
+    try {
         QMessageBox box(icon, QString::fromUtf8(shownCaption), QString::fromUtf8(shownText), QMessageBox::Ok, ownerWindow);
         box.setTextFormat(Qt::PlainText);
         box.setWindowModality(Qt::ApplicationModal);
         box.exec();
+    } catch (const std::bad_alloc&) {
+        // No memory left even for the box (the one that says memory ran out, often): the
+        // message goes to standard error, which needs none, and the box fails.
+        std::fprintf(stderr, "%s: %s\n", shownCaption, shownText);
+        std::fflush(stderr);
+        TakeBoxReserve();
+        return 0;
     }
+    TakeBoxReserve();
     Activate(ownerWindow);
     return IDOK;
 }

@@ -146,4 +146,8 @@ void Activate(QWidget* window);
 // The top-level widget of `owner`, or null without one.
 QWidget* OwnerWidget(HWND owner);
 
+// Sets address space aside for message boxes, given back while one is shown: the box that
+// says memory ran out finds room even when the data took all there was.
+void ReserveRoomForBoxes();
+
 }  // namespace platform

@@ -505,6 +505,7 @@ void StartPlatform(int& argc, char** argv)
     static int qtArgc = 1;
     static char* qtArgv[] = { programName.data(), nullptr };
     new QApplication(qtArgc, qtArgv);  // lives as long as the program
+    ReserveRoomForBoxes();
 }
 
 void SetHeadless(bool headless) { Headless = headless; }

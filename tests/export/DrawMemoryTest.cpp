@@ -1,7 +1,8 @@
 // Running out of memory while drawing: a child process caps its address space just above
 // what it uses once the data and the picture are in memory, then draws. The drawing must
 // end with OutOfMemory instead of aborting, leave the device context and the data as they
-// were, and draw whole once memory is back.
+// were, and draw whole once memory is back. The box that tells the user so must show even
+// then, and the program go on.
 
 #include "data/PlotRecord.hpp"
 #include "platform/FileDC.hpp"
@@ -13,10 +14,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include <malloc.h>
 #include <sys/resource.h>
@@ -54,7 +60,20 @@ enum ChildResult : int {
     DrewDespiteTheLimit = 11,
     DataChanged = 12,
     NotWholeAfterwards = 13,
+    BoxShown = 14,
 };
+
+// Caps the address space just above what this process has mapped; returns the old cap.
+rlimit CapAddressSpace()
+{
+    ::malloc_trim(0);
+    rlimit limit {};
+    ::getrlimit(RLIMIT_AS, &limit);
+    const rlimit before = limit;
+    limit.rlim_cur = MappedBytes() + 64 * 1024;
+    ::setrlimit(RLIMIT_AS, &limit);
+    return before;
+}
 
 int DrawUnderALimit(const std::string& picture)
 {
@@ -88,12 +107,7 @@ int DrawUnderALimit(const std::string& picture)
     platform::HDC dc = platform::CreateFileDC(picture.c_str(), 400, 300);
     if (dc == nullptr)
         return NoPicture;
-    ::malloc_trim(0);
-    rlimit limit {};
-    ::getrlimit(RLIMIT_AS, &limit);
-    const rlimit before = limit;
-    limit.rlim_cur = MappedBytes() + 64 * 1024;
-    ::setrlimit(RLIMIT_AS, &limit);
+    const rlimit before = CapAddressSpace();
     const plot::DrawOutcome capped = plot::DrawGraphInArea(dc, record, { 0, 0, 400, 300 });
     ::setrlimit(RLIMIT_AS, &before);
     platform::DiscardFileDC(dc);
@@ -107,6 +121,37 @@ int DrawUnderALimit(const std::string& picture)
         || !platform::DeleteDC(again))
         return NotWholeAfterwards;
     return Passed;
+}
+
+// A message box on a display (here Qt's offscreen one) when the data took all the memory
+// there was: it shows, is closed, and the window system's events go on being handled.
+int BoxUnderALimit()
+{
+    ::mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    ::mallopt(M_ARENA_MAX, 1);
+    static int argc = 1;
+    static char name[] = "DrawMemoryTest";
+    static char* argv[] = { name, nullptr };
+    platform::StartPlatform(argc, argv);
+    platform::RegisterResources(resources::PlotraxResources());
+    bool shown = false;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&shown] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            shown = true;
+            modal->close();
+        }
+    });
+    closer.start(50);
+    const std::string text(400, 'm');
+    const rlimit before = CapAddressSpace();
+    const int first = platform::MessageBox(nullptr, text.c_str(), "Error!", platform::MB_OK | platform::MB_ICONEXCLAMATION);
+    const bool firstShown = std::exchange(shown, false);
+    const int second = platform::MessageBox(nullptr, text.c_str(), "Error!", platform::MB_OK | platform::MB_ICONEXCLAMATION);
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents();
+    ::setrlimit(RLIMIT_AS, &before);
+    return firstShown && shown && first == platform::IDOK && second == platform::IDOK ? Passed : NoPicture;
 }
 
 TEST(DrawMemory, RunningOutWhileDrawingEndsTheDrawingAndKeepsTheData)
@@ -124,6 +169,22 @@ TEST(DrawMemory, RunningOutWhileDrawingEndsTheDrawingAndKeepsTheData)
     ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
     EXPECT_EQ(WEXITSTATUS(status), Passed);
     std::remove(picture.c_str());
+#endif
+}
+
+TEST(DrawMemory, TheBoxThatSaysMemoryRanOutShowsWhenTheDataTookAllThereWas)
+{
+#ifdef PLOTRAX_ADDRESS_SANITIZER
+    GTEST_SKIP() << "the address sanitizer maps far more address space than any cap would leave";
+#else
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        ::_exit(BoxUnderALimit());
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), Passed) << "a box did not show, twice running, under the cap";
 #endif
 }
 
