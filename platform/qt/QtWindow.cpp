@@ -131,6 +131,22 @@ bool CanOpenX11Display()
     return opened;
 }
 
+// Has the X server fill what the window shows anew (the part a larger size adds, all of
+// it when it first appears) with the ground of its content, as it does before the
+// program paints; left alone, it stays black while a long drawing keeps the program busy.
+void SetWindowGround(QWidget& window, const QColor& ground)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return;
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11 != nullptr ? x11->connection() : nullptr;
+    if (connection == nullptr)
+        return;
+    const uint32_t pixel = ground.rgb();
+    xcb_change_window_attributes(connection, xcb_window_t(window.winId()), XCB_CW_BACK_PIXEL, &pixel);
+    xcb_flush(connection);
+}
+
 }  // namespace
 
 void Activate(QWidget* window)
@@ -254,6 +270,7 @@ void MainWindow::Show(int show)
 {
     (void)show;  // the program shows its window normally, and only so
     Outer = frameGeometry();
+    SetWindowGround(*this, Client->palette().color(QPalette::Base));
     this->show();
     if (windowHandle() != nullptr)
         windowHandle()->installEventFilter(this);

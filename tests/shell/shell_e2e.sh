@@ -4,7 +4,8 @@
 # ends; then finds the window "Plotrax", checks that it stands at 20, 20 with an outer size
 # of 350 x 350, that its client area below the menu bar shows exactly what an export of
 # the same files at that size draws (the white ground included), presses F6 (only the first data set is drawn: the picture changes) and F5
-# (all are drawn again: the first picture returns), then Alt+X, and checks that the
+# (all are drawn again: the first picture returns); stopped for a moment and made larger,
+# it shows its last picture on the white ground; then Alt+X, and checks that the
 # program ends with exit code 0. A screenshot of the screen before Alt+X is left as
 # plotrax-e2e.png in the working folder.
 #
@@ -107,6 +108,22 @@ restored=$(differing all again)
 echo "shell_e2e: F6 changed $changed pixels; after F5 $restored differ from the first picture"
 [ "$changed" != 0 ] || fail "F6 left the picture as it was"
 [ "$restored" = 0 ] || fail "F5 did not bring back the picture of all data sets"
+
+# While the program is busy (here: stopped), what a larger size adds shows the white
+# ground at once instead of black, and the last picture stays where it was.
+kill -STOP "$pid"
+xdotool windowsize "$window" 500 450
+sleep 0.5
+import -window root "$work/busy.png" 2>/dev/null
+kill -CONT "$pid"
+convert "$work/busy.png" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$work/kept.png"
+kept=$(differing kept all)
+added=$(convert "$work/busy.png" -crop "150x100+$((X + WIDTH))+$((Y + HEIGHT))" +repage -format '%[fx:minima.r*255],%[fx:minima.g*255],%[fx:minima.b*255]' info:)
+echo "shell_e2e: while busy, $kept pixels of the old size changed; the darkest added pixel is $added"
+[ "$kept" = 0 ] || fail "the last picture did not stay while the program was busy"
+[ "$added" = "255,255,255" ] || fail "what a larger size adds is not the white ground while the program is busy"
+xdotool windowsize "$window" "$WIDTH" "$HEIGHT"
+sleep 0.5
 
 import -window root plotrax-e2e.png 2>/dev/null || echo "shell_e2e: no screenshot taken"
 
