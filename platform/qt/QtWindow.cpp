@@ -122,6 +122,30 @@ const char* X11DisplayToOpen()
     return platformName == "xcb" || platformName.starts_with("xcb:") ? display : nullptr;
 }
 
+// While the application object is made: Qt's own lines go on as before, but a fatal one
+// (no platform could start) ends the program as a missing display does.
+QtMessageHandler QtsOwnHandler = nullptr;
+
+void NoPlatformIsFatal(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (type != QtFatalMsg) {
+        if (QtsOwnHandler != nullptr) {
+            QtsOwnHandler(type, context, text);
+        } else {
+            const QByteArray line = qFormatLogMessage(type, context, text).toLocal8Bit();
+            std::fprintf(stderr, "%s\n", line.constData());
+        }
+        return;
+    }
+    std::fprintf(stderr,
+                 "Plotrax needs a display: none of those named in DISPLAY, WAYLAND_DISPLAY or "
+                 "QT_QPA_PLATFORM can be opened.\n%s",
+                 WhereToStart);
+    std::fflush(stderr);
+    // The application object is half made: nothing of it may run at exit.
+    std::_Exit(1);
+}
+
 // Opens the display in DISPLAY as Qt's X11 platform would, and closes it again.
 bool CanOpenX11Display()
 {
@@ -478,25 +502,23 @@ void StartPlatform(int& argc, char** argv)
         return;
     const bool displayNamed = std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr
                               || std::getenv("QT_QPA_PLATFORM") != nullptr;
-    if (!displayNamed) {
-        // A picture can be drawn without any display; a window cannot be shown on one
-        // that nobody sees, so the window mode ends here rather than run unseen forever.
-        if (!Headless) {
-            std::fprintf(stderr,
-                         "Plotrax needs a display: none is named in DISPLAY, WAYLAND_DISPLAY or "
-                         "QT_QPA_PLATFORM.\n%s",
-                         WhereToStart);
-            std::exit(1);
-        }
+    if (Headless) {
+        // A picture needs no display, and draws the same on none: a display named that
+        // cannot be reached (an X server away, a Wayland socket gone) must not stop it.
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    } else if (!displayNamed) {
+        // A window cannot be shown on a display that nobody sees, so the window mode ends
+        // here rather than run unseen forever.
+        std::fprintf(stderr,
+                     "Plotrax needs a display: none is named in DISPLAY, WAYLAND_DISPLAY or "
+                     "QT_QPA_PLATFORM.\n%s",
+                     WhereToStart);
+        std::exit(1);
     } else if (const char* display = X11DisplayToOpen(); display != nullptr && !CanOpenX11Display()) {
-        // Qt's X11 platform would end the program with an abort; a picture needs no display.
-        if (!Headless) {
-            std::fprintf(stderr, "Plotrax needs a display: it cannot open the display %s named in DISPLAY.\n%s",
-                         display, WhereToStart);
-            std::exit(1);
-        }
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+        // Qt's X11 platform would end the program with an abort.
+        std::fprintf(stderr, "Plotrax needs a display: it cannot open the display %s named in DISPLAY.\n%s",
+                     display, WhereToStart);
+        std::exit(1);
     }
     // Qt takes the options it knows (-reverse, -style, -geometry...) out of the arguments it
     // is given; it gets only the program's name, so every argument stays the program's.
@@ -504,7 +526,12 @@ void StartPlatform(int& argc, char** argv)
     programName = argc > 0 && argv != nullptr && argv[0] != nullptr ? argv[0] : "plotrax";
     static int qtArgc = 1;
     static char* qtArgv[] = { programName.data(), nullptr };
+    // Qt ends the program with an abort when no platform it tries can start (a Wayland
+    // display that is gone, QT_QPA_PLATFORM=xcb without an X display): the window mode
+    // says so instead, as above.
+    QtsOwnHandler = qInstallMessageHandler(NoPlatformIsFatal);
     new QApplication(qtArgc, qtArgv);  // lives as long as the program
+    qInstallMessageHandler(QtsOwnHandler);
 }
 
 void SetHeadless(bool headless) { Headless = headless; }
