@@ -199,6 +199,12 @@ TEST(StartPlatformDeathTest, WindowModeOnADisplayThatCannotBeOpenedNamesItAndEnd
                     + " named in DISPLAY\\.\n.*xvfb-run.*--export");
 }
 
+TEST(StartPlatformDeathTest, TheDisplaysNameIsShownWithItsControlBytesEscaped)
+{
+    EXPECT_EXIT(StartOnDisplay(UnusedDisplay() + "\033[2J\\", false), ::testing::ExitedWithCode(1),
+                "the display :[0-9]+\\\\x1B\\[2J\\\\\\\\ named in DISPLAY\\.\n");
+}
+
 TEST(StartPlatformDeathTest, APictureOnADisplayThatCannotBeOpenedIsDrawnOffscreen)
 {
     EXPECT_EXIT(StartOnDisplay(UnusedDisplay(), true), ::testing::ExitedWithCode(0), "platform offscreen");
