@@ -110,9 +110,16 @@ constexpr const char* WhereToStart = "Start it on a desktop, under xvfb-run, or 
 // The X display Qt is about to open, or null when it will use another platform: DISPLAY
 // when the platform is xcb, chosen in QT_QPA_PLATFORM or by default with no Wayland
 // display named.
-const char* X11DisplayToOpen()
+// DISPLAY, or null when it is not set or empty (then it names no display).
+const char* DisplayNamed()
 {
     const char* display = std::getenv("DISPLAY");
+    return display != nullptr && display[0] != '\0' ? display : nullptr;
+}
+
+const char* X11DisplayToOpen()
+{
+    const char* display = DisplayNamed();
     if (display == nullptr)
         return nullptr;
     const char* chosen = std::getenv("QT_QPA_PLATFORM");
@@ -520,7 +527,7 @@ void StartPlatform(int& argc, char** argv)
 {
     if (QCoreApplication::instance() != nullptr)
         return;
-    const bool displayNamed = std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr
+    const bool displayNamed = DisplayNamed() != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr
                               || std::getenv("QT_QPA_PLATFORM") != nullptr;
     if (Headless) {
         // A picture needs no display, and draws the same on none: a display named that

@@ -184,6 +184,9 @@ TEST(StartPlatformDeathTest, WindowModeWithoutADisplaySaysSoAndEndsWithOne)
 {
     EXPECT_EXIT(StartWindowWithoutDisplay(), ::testing::ExitedWithCode(1),
                 "^Plotrax needs a display: .*\n.*xvfb-run.*--export");
+    // An empty DISPLAY names none either.
+    EXPECT_EXIT(StartWith({ { "DISPLAY", "" } }, false), ::testing::ExitedWithCode(1),
+                "^Plotrax needs a display: none is named in DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM\\.\n");
 }
 
 TEST(StartPlatformDeathTest, APictureWithoutADisplayIsDrawnOffscreen)
