@@ -1,8 +1,9 @@
 #pragma once
 
-// Names of files are bytes; where they are shown, the loader's messages and the File
-// Open dialog take them apart at the same places, one well-formed UTF-8 character at a
-// time, with any other byte on its own.
+// Texts are bytes of UTF-8. Where they are shown, the loader's messages and the File Open
+// dialog take names apart at the same places, one well-formed character at a time with
+// any other byte on its own; where they are cut to a buffer or a limit, both backends cut
+// between characters.
 
 #include <cstddef>
 #include <string_view>
@@ -41,6 +42,17 @@ inline std::size_t Utf8CharacterLength(std::string_view text)
         if ((at(i) & 0xC0) != 0x80)
             return 0;
     return length;
+}
+
+// The longest front of `text` of at most `bytes` bytes that cuts no UTF-8 character in
+// two: a cut never lands before a continuation byte.
+inline std::string_view WholeCharacters(std::string_view text, std::size_t bytes)
+{
+    if (text.size() <= bytes)
+        return text;
+    while (bytes > 0 && (static_cast<unsigned char>(text[bytes]) & 0xC0) == 0x80)
+        --bytes;
+    return text.substr(0, bytes);
 }
 
 }  // namespace platform
