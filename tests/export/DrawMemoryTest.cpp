@@ -23,14 +23,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define PLOTRAX_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define PLOTRAX_ADDRESS_SANITIZER 1
-#endif
-#endif
-
 namespace {
 
 constexpr int PointCount = 200'000;
@@ -111,9 +103,6 @@ int DrawUnderALimit(const std::string& picture)
 
 TEST(DrawMemory, RunningOutWhileDrawingEndsTheDrawingAndKeepsTheData)
 {
-#ifdef PLOTRAX_ADDRESS_SANITIZER
-    GTEST_SKIP() << "the address sanitizer maps far more address space than any cap would leave";
-#else
     const std::string picture = ::testing::TempDir() + "/draw-memory-test.png";
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
@@ -124,7 +113,6 @@ TEST(DrawMemory, RunningOutWhileDrawingEndsTheDrawingAndKeepsTheData)
     ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
     EXPECT_EQ(WEXITSTATUS(status), Passed);
     std::remove(picture.c_str());
-#endif
 }
 
 }  // namespace
