@@ -1,5 +1,7 @@
 #include "app/TerminalProgress.hpp"
 
+#include "data/DataFileLoader.hpp"
+
 #include <unistd.h>
 
 namespace app {
@@ -59,7 +61,8 @@ void TerminalProgress::EndExport()
     Clear();
 }
 
-void TerminalProgress::Opened(std::string_view path) { Name = FileName(path); }
+// Shown as in the messages, so that no name can steer the terminal.
+void TerminalProgress::Opened(std::string_view path) { Name = data::ShownPath(FileName(path)); }
 
 void TerminalProgress::Read(std::uint64_t done, std::uint64_t size)
 {

@@ -99,7 +99,10 @@ ReadOutcome ReadBlocks(int fd, std::optional<std::uint64_t> sizeAtOpen, data::Po
             break;
         }
         if (got == 0) {
-            if (bytesRead < fileBytes) {
+            // The kernel's attribute files in /sys claim a size of 4096 bytes and hold a few:
+            // only a file that is smaller now than when it was opened was cut short.
+            struct stat now {};
+            if (bytesRead < fileBytes && ::fstat(fd, &now) == 0 && std::uint64_t(now.st_size) < fileBytes) {
                 // Cut short while it was read: the token at the cut may be cut too, so it
                 // is left out with the pair it belongs to.
                 reader.Cut(bytesRead, fileBytes);

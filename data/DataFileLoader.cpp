@@ -2,6 +2,7 @@
 
 #include "data/DataFile.hpp"
 #include "data/ShowError.hpp"
+#include "platform/Utf8.hpp"
 #include "platform/Window.hpp"
 
 #include <cassert>
@@ -27,37 +28,6 @@ void AppendEscaped(std::string& text, unsigned char byte)
     text += Hex[byte & 15];
 }
 
-// How many bytes the well-formed UTF-8 character at the front of `text` takes, or 0 when
-// it does not start with one.
-std::size_t Utf8CharacterLength(std::string_view text)
-{
-    const auto at = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = at(0);
-    std::size_t length = 0;
-    unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
-    if (lead < 0x80)
-        return 1;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        low = lead == 0xE0 ? 0xA0 : 0x80;
-        high = lead == 0xED ? 0x9F : 0xBF;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        low = lead == 0xF0 ? 0x90 : 0x80;
-        high = lead == 0xF4 ? 0x8F : 0xBF;
-    } else {
-        return 0;
-    }
-    if (text.size() < length || at(1) < low || at(1) > high)
-        return 0;
-    for (std::size_t i = 2; i < length; ++i)
-        if ((at(i) & 0xC0) != 0x80)
-            return 0;
-    return length;
-}
-
 // A path as its pieces are shown, each one character: a control byte (a C0 or C1 control,
 // DEL) or a byte that is not part of well-formed UTF-8 as \xNN, a backslash as \\, so
 // that no path can steer a terminal and a typed "\xFF" differs from the byte 0xFF.
@@ -67,7 +37,7 @@ std::vector<std::string> ShownPathPieces(std::string_view path)
     pieces.reserve(path.size());
     for (std::size_t i = 0; i < path.size();) {
         const auto byte = static_cast<unsigned char>(path[i]);
-        const std::size_t length = Utf8CharacterLength(path.substr(i));
+        const std::size_t length = platform::Utf8CharacterLength(path.substr(i));
         std::string piece;
         if (byte == '\\') {
             piece = "\\\\";

@@ -17,7 +17,6 @@ using HWND = Window*;
 using HDC = DeviceContext*;
 using HGDIOBJ = GdiObject*;
 using HPEN = GdiObject*;
-using HBRUSH = GdiObject*;
 using HMENU = Menu*;
 using HACCEL = AcceleratorTable*;
 using HCURSOR = Cursor*;

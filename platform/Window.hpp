@@ -30,9 +30,9 @@ struct WindowCreation {
 // standard error and are answered IDOK at once. Call it before StartPlatform.
 void SetHeadless(bool headless);
 // Sets up the backend for the program (Qt: the application object). Call once, before
-// anything else but SetHeadless. Without any display, or with an X display named that
-// cannot be opened, Qt starts offscreen only after SetHeadless(true); otherwise the window
-// mode says it needs a display and ends with 1.
+// anything else but SetHeadless. After SetHeadless(true) Qt always starts offscreen,
+// whatever display is named; in the window mode, without any display or with none named
+// that can be opened, the program says it needs a display and ends with 1.
 void StartPlatform(int& argc, char** argv);
 
 HWND CreateWindow(const WindowCreation& creation, WindowHandler& handler);

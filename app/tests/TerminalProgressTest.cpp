@@ -68,4 +68,14 @@ TEST(TerminalProgress, LoadInTheWindowEndsWithItsFile)
     EXPECT_EQ(text, "\rplotrax: reading plain.txt: 1 MB\033[K\r\033[K\rplotrax: reading 2 MB\033[K\r\033[K");
 }
 
+TEST(TerminalProgress, AFileNameCannotSteerTheTerminal)
+{
+    const std::string text = Written(std::chrono::seconds(0), [](TerminalProgress& p) {
+        p.Opened("/data/esc\033[2J\\xFF\n.txt");
+        p.Read(1 << 20, 0);
+        p.Closed();
+    });
+    EXPECT_EQ(text, "\rplotrax: reading esc\\x1B[2J\\\\xFF\\x0A.txt: 1 MB\033[K\r\033[K");
+}
+
 }  // namespace

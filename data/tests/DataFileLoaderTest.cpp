@@ -590,6 +590,18 @@ TEST(DataFile, ReadsTheSizeSeenAtOpen)
     }
 }
 
+// The kernel's attribute files claim a size of a whole page and hold a few bytes: that is
+// their end, not a cut.
+TEST_F(DataFileLoader, AFileHoldingLessThanItsSizeSaysIsReadWhole)
+{
+    const char* attribute = "/sys/class/net/lo/mtu";
+    struct stat status {};
+    if (::stat(attribute, &status) != 0 || status.st_size != 4096)
+        GTEST_SKIP() << attribute << " is not a kernel attribute of a page's size here";
+    EXPECT_TRUE(Open(attribute));
+    EXPECT_EQ(Messages(), std::vector<std::string> {});
+}
+
 TEST_F(DataFileLoader, AReadErrorNamesTheSystemsReason)
 {
     // Opening works; reading at offset 0 of the own address space fails with EIO.

@@ -9,6 +9,7 @@
 
 #include "platform/Dialog.hpp"
 #include "platform/Resources.hpp"
+#include "platform/Utf8.hpp"
 #include "platform/qt/QtWindow.hpp"
 
 #include <QAbstractButton>
@@ -31,6 +32,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -67,10 +69,8 @@ LRESULT CopyText(const QString& text, char* buffer, WPARAM size)
     if (buffer == nullptr || size == 0)
         return 0;
     const QByteArray bytes = text.toUtf8();
-    std::size_t count = std::min<std::size_t>(std::size_t(bytes.size()), std::size_t(size) - 1);
-    if (count < std::size_t(bytes.size()))
-        while (count > 0 && (uint8_t(bytes[qsizetype(count)]) & 0xC0) == 0x80)
-            --count;
+    const std::size_t count
+        = WholeCharacters(std::string_view(bytes.constData(), std::size_t(bytes.size())), std::size_t(size) - 1).size();
     std::memcpy(buffer, bytes.constData(), count);
     buffer[count] = '\0';
     return LRESULT(count);

@@ -72,15 +72,18 @@ int WriteAll(int fd, const QByteArray& bytes)
 }
 
 // A new file beside `target` (same folder, so it can be renamed onto it) that no one else
-// has opened: "<folder>/.<name>.<pid>-<n>". Its mode is 0666 less the umask, as for any new file.
+// has opened: "<folder>/.<name>.<pid>-<n>", with as much of the name as a folder's entry
+// of 255 bytes leaves room for. Its mode is 0666 less the umask, as for any new file.
 int CreateFileBeside(const std::string& target, std::string& name)
 {
+    constexpr std::size_t LongestName = 255;
     const std::size_t slash = target.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
     const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
     static unsigned counter = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        name = folder + "." + base + "." + std::to_string(::getpid()) + "-" + std::to_string(++counter);
+        const std::string tail = "." + std::to_string(::getpid()) + "-" + std::to_string(++counter);
+        name = folder + "." + base.substr(0, LongestName - 1 - tail.size()) + tail;
         const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
         if (fd >= 0 || errno != EEXIST)
             return fd;

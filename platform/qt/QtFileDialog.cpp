@@ -7,6 +7,7 @@
 // folder of the last file chosen; nothing of it is kept after the program ends.
 
 #include "platform/Dialog.hpp"
+#include "platform/Utf8.hpp"
 #include "platform/qt/QtMainWindow.hpp"
 
 #include <QApplication>
@@ -63,29 +64,6 @@ std::string CurrentFolder()
     return folder;
 }
 
-// The length of the valid UTF-8 character at the front of `bytes`, or 0.
-std::size_t Utf8Length(std::string_view bytes)
-{
-    const auto at = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
-    const auto follows = [&](std::size_t i, unsigned char low = 0x80, unsigned char high = 0xBF) {
-        return i < bytes.size() && at(i) >= low && at(i) <= high;
-    };
-    const unsigned char lead = at(0);
-    if (lead < 0x80)
-        return 1;
-    if (lead >= 0xC2 && lead <= 0xDF)
-        return follows(1) ? 2 : 0;
-    if (lead >= 0xE0 && lead <= 0xEF) {
-        const bool second = lead == 0xE0 ? follows(1, 0xA0) : lead == 0xED ? follows(1, 0x80, 0x9F) : follows(1);
-        return second && follows(2) ? 3 : 0;
-    }
-    if (lead >= 0xF0 && lead <= 0xF4) {
-        const bool second = lead == 0xF0 ? follows(1, 0x90) : lead == 0xF4 ? follows(1, 0x80, 0x8F) : follows(1);
-        return second && follows(2) && follows(3) ? 4 : 0;
-    }
-    return 0;
-}
-
 // A name as the dialog shows it: UTF-8 as it is; a byte that is not part of a valid UTF-8
 // character, and a control character, as \xNN. E.g. the bytes 61 FF 2E 74 show as
 // "a\xFF.t".
@@ -95,7 +73,7 @@ QString ShownName(std::string_view bytes)
     QString shown;
     for (std::size_t i = 0; i < bytes.size();) {
         const auto c = static_cast<unsigned char>(bytes[i]);
-        const std::size_t length = c < 32 || c == 127 ? 0 : Utf8Length(bytes.substr(i));
+        const std::size_t length = c < 32 || c == 127 ? 0 : Utf8CharacterLength(bytes.substr(i));
         if (length == 0) {
             shown += QStringLiteral("\\x");
             shown += QChar(Hex[c >> 4]);

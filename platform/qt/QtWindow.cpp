@@ -110,9 +110,16 @@ constexpr const char* WhereToStart = "Start it on a desktop, under xvfb-run, or 
 // The X display Qt is about to open, or null when it will use another platform: DISPLAY
 // when the platform is xcb, chosen in QT_QPA_PLATFORM or by default with no Wayland
 // display named.
-const char* X11DisplayToOpen()
+// DISPLAY, or null when it is not set or empty (then it names no display).
+const char* DisplayNamed()
 {
     const char* display = std::getenv("DISPLAY");
+    return display != nullptr && display[0] != '\0' ? display : nullptr;
+}
+
+const char* X11DisplayToOpen()
+{
+    const char* display = DisplayNamed();
     if (display == nullptr)
         return nullptr;
     const char* chosen = std::getenv("QT_QPA_PLATFORM");
@@ -120,6 +127,50 @@ const char* X11DisplayToOpen()
         return std::getenv("WAYLAND_DISPLAY") == nullptr ? display : nullptr;
     const std::string_view platformName(chosen);
     return platformName == "xcb" || platformName.starts_with("xcb:") ? display : nullptr;
+}
+
+// While the application object is made: Qt's own lines go on as before, but a fatal one
+// (no platform could start) ends the program as a missing display does.
+QtMessageHandler QtsOwnHandler = nullptr;
+
+void NoPlatformIsFatal(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (type != QtFatalMsg) {
+        if (QtsOwnHandler != nullptr) {
+            QtsOwnHandler(type, context, text);
+        } else {
+            const QByteArray line = qFormatLogMessage(type, context, text).toLocal8Bit();
+            std::fprintf(stderr, "%s\n", line.constData());
+        }
+        return;
+    }
+    std::fprintf(stderr,
+                 "Plotrax needs a display: none of those named in DISPLAY, WAYLAND_DISPLAY or "
+                 "QT_QPA_PLATFORM can be opened.\n%s",
+                 WhereToStart);
+    std::fflush(stderr);
+    // The application object is half made: nothing of it may run at exit.
+    std::_Exit(1);
+}
+
+// `text` with its control bytes as \xNN and a backslash as \\, as the program shows paths.
+std::string Escaped(std::string_view text)
+{
+    static constexpr char Hex[] = "0123456789ABCDEF";
+    std::string shown;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte == '\\') {
+            shown += "\\\\";
+        } else if (byte < 32 || byte == 127) {
+            shown += "\\x";
+            shown += Hex[byte >> 4];
+            shown += Hex[byte & 15];
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
 }
 
 // Opens the display in DISPLAY as Qt's X11 platform would, and closes it again.
@@ -493,27 +544,25 @@ void StartPlatform(int& argc, char** argv)
 {
     if (QCoreApplication::instance() != nullptr)
         return;
-    const bool displayNamed = std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr
+    const bool displayNamed = DisplayNamed() != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr
                               || std::getenv("QT_QPA_PLATFORM") != nullptr;
-    if (!displayNamed) {
-        // A picture can be drawn without any display; a window cannot be shown on one
-        // that nobody sees, so the window mode ends here rather than run unseen forever.
-        if (!Headless) {
-            std::fprintf(stderr,
-                         "Plotrax needs a display: none is named in DISPLAY, WAYLAND_DISPLAY or "
-                         "QT_QPA_PLATFORM.\n%s",
-                         WhereToStart);
-            std::exit(1);
-        }
+    if (Headless) {
+        // A picture needs no display, and draws the same on none: a display named that
+        // cannot be reached (an X server away, a Wayland socket gone) must not stop it.
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    } else if (!displayNamed) {
+        // A window cannot be shown on a display that nobody sees, so the window mode ends
+        // here rather than run unseen forever.
+        std::fprintf(stderr,
+                     "Plotrax needs a display: none is named in DISPLAY, WAYLAND_DISPLAY or "
+                     "QT_QPA_PLATFORM.\n%s",
+                     WhereToStart);
+        std::exit(1);
     } else if (const char* display = X11DisplayToOpen(); display != nullptr && !CanOpenX11Display()) {
-        // Qt's X11 platform would end the program with an abort; a picture needs no display.
-        if (!Headless) {
-            std::fprintf(stderr, "Plotrax needs a display: it cannot open the display %s named in DISPLAY.\n%s",
-                         display, WhereToStart);
-            std::exit(1);
-        }
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+        // Qt's X11 platform would end the program with an abort.
+        std::fprintf(stderr, "Plotrax needs a display: it cannot open the display %s named in DISPLAY.\n%s",
+                     Escaped(display).c_str(), WhereToStart);
+        std::exit(1);
     }
     // Qt takes the options it knows (-reverse, -style, -geometry...) out of the arguments it
     // is given; it gets only the program's name, so every argument stays the program's.
@@ -521,7 +570,12 @@ void StartPlatform(int& argc, char** argv)
     programName = argc > 0 && argv != nullptr && argv[0] != nullptr ? argv[0] : "plotrax";
     static int qtArgc = 1;
     static char* qtArgv[] = { programName.data(), nullptr };
+    // Qt ends the program with an abort when no platform it tries can start (a Wayland
+    // display that is gone, QT_QPA_PLATFORM=xcb without an X display): the window mode
+    // says so instead, as above.
+    QtsOwnHandler = qInstallMessageHandler(NoPlatformIsFatal);
     new QApplication(qtArgc, qtArgv);  // lives as long as the program
+    qInstallMessageHandler(QtsOwnHandler);
     ReserveRoomForBoxes();
 }
 

@@ -55,15 +55,6 @@ int CopyOut(std::string_view text, char* buffer, int size)
     return int(count);
 }
 
-std::string_view WholeCharacters(std::string_view text, std::size_t bytes)
-{
-    if (text.size() <= bytes)
-        return text;
-    while (bytes > 0 && (static_cast<unsigned char>(text[bytes]) & 0xC0) == 0x80)
-        --bytes;
-    return text.substr(0, bytes);
-}
-
 }  // namespace detail
 
 using namespace detail;

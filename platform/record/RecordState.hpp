@@ -2,6 +2,7 @@
 
 #include "platform/Dialog.hpp"
 #include "platform/Resources.hpp"
+#include "platform/Utf8.hpp"
 #include "platform/Window.hpp"
 #include "platform/record/Recorder.hpp"
 
@@ -145,8 +146,6 @@ std::string Text(const char* text);  // "" for nullptr
 bool SameIgnoringCase(std::string_view a, std::string_view b);
 // Copies at most size - 1 characters and a terminator; gives the count.
 int CopyOut(std::string_view text, char* buffer, int size);
-// The longest start of `text` of at most `bytes` bytes that ends between UTF-8 characters.
-std::string_view WholeCharacters(std::string_view text, std::size_t bytes);
 
 // A device context from this backend that is not deleted, else a fault naming `operation`.
 DeviceContext* LiveContext(HDC dc, const char* operation);

@@ -29,14 +29,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define PLOTRAX_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define PLOTRAX_ADDRESS_SANITIZER 1
-#endif
-#endif
-
 namespace {
 
 constexpr int PointCount = 200'000;
@@ -156,9 +148,6 @@ int BoxUnderALimit()
 
 TEST(DrawMemory, RunningOutWhileDrawingEndsTheDrawingAndKeepsTheData)
 {
-#ifdef PLOTRAX_ADDRESS_SANITIZER
-    GTEST_SKIP() << "the address sanitizer maps far more address space than any cap would leave";
-#else
     const std::string picture = ::testing::TempDir() + "/draw-memory-test.png";
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
@@ -169,7 +158,6 @@ TEST(DrawMemory, RunningOutWhileDrawingEndsTheDrawingAndKeepsTheData)
     ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
     EXPECT_EQ(WEXITSTATUS(status), Passed);
     std::remove(picture.c_str());
-#endif
 }
 
 TEST(DrawMemory, TheBoxThatSaysMemoryRanOutShowsWhenTheDataTookAllThereWas)

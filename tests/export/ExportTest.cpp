@@ -567,16 +567,24 @@ TEST_F(ExportTest, BoundsWithoutRoomForTheirMarginAreAWarning)
     EXPECT_FALSE(QImage(QString::fromStdString(png)).isNull());
 }
 
-// The picture goes to exactly the name given, whatever bytes it holds.
+// The picture goes to exactly the name given, whatever bytes it holds, up to the longest
+// name a folder takes (255 bytes), new or over an old file of that name.
 TEST_F(ExportTest, WritesToTheNameAsItsBytes)
 {
-    const std::string name = "inv\xff\xfe.png";
-    Outcome run = Plotrax({ "--export", Dir.path().toStdString() + "/" + name, Fixture("small.txt") });
-    EXPECT_EQ(run.ExitCode, 0) << run.Err;
-    EXPECT_EQ(FolderNames(), std::vector<std::string> { name });
-    struct stat written {};
-    EXPECT_EQ(::stat((Dir.path().toStdString() + "/" + name).c_str(), &written), 0);
-    EXPECT_GT(written.st_size, 0);
+    const std::string longest = std::string(251, 'a') + ".png";
+    const std::pair<std::string, bool> rows[] = { { "inv\xff\xfe.png", false }, { longest, false }, { longest, true } };
+    for (const auto& [name, old] : rows) {
+        SCOPED_TRACE(name.size());
+        const std::string path = Dir.path().toStdString() + "/" + name;
+        ::unlink(path.c_str());
+        if (old)
+            std::ofstream(path) << "old picture";
+        Outcome run = Plotrax({ "--export", path, Fixture("small.txt") });
+        EXPECT_EQ(run.ExitCode, 0) << run.Err;
+        EXPECT_EQ(FolderNames(), std::vector<std::string> { name });
+        EXPECT_EQ(ReadText(path).substr(0, 4), "\x89PNG");
+        ::unlink(path.c_str());
+    }
 }
 
 // A picture file that is one of the data files, by any name, would destroy it: refused

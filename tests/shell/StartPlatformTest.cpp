@@ -18,6 +18,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <pwd.h>
 #include <sys/stat.h>
@@ -109,6 +110,28 @@ void StartOnDisplay(const std::string& display, bool headless)
     std::_Exit(platformName == "offscreen" ? 0 : 3);
 }
 
+struct Setting {
+    const char* Name;
+    std::string Value;
+};
+
+// Starts with the display settings `settings` alone, in the window mode or for a picture;
+// ends with 0 on the offscreen platform should it come back.
+void StartWith(const std::vector<Setting>& settings, bool headless)
+{
+    ForgetTheDisplay();
+    for (const Setting& setting : settings)
+        ::setenv(setting.Name, setting.Value.c_str(), 1);
+    static int argc = 1;
+    static char name[] = "plotrax";
+    static char* argv[] = { name, nullptr };
+    platform::SetHeadless(headless);
+    platform::StartPlatform(argc, argv);
+    const std::string platformName = QGuiApplication::platformName().toStdString();
+    std::fprintf(stderr, "platform %s\n", platformName.c_str());
+    std::_Exit(platformName == "offscreen" ? 0 : 3);
+}
+
 // A folder of one test's own, removed with what it holds when the test ends.
 struct ScratchFolder {
     ScratchFolder()
@@ -161,6 +184,9 @@ TEST(StartPlatformDeathTest, WindowModeWithoutADisplaySaysSoAndEndsWithOne)
 {
     EXPECT_EXIT(StartWindowWithoutDisplay(), ::testing::ExitedWithCode(1),
                 "^Plotrax needs a display: .*\n.*xvfb-run.*--export");
+    // An empty DISPLAY names none either.
+    EXPECT_EXIT(StartWith({ { "DISPLAY", "" } }, false), ::testing::ExitedWithCode(1),
+                "^Plotrax needs a display: none is named in DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM\\.\n");
 }
 
 TEST(StartPlatformDeathTest, APictureWithoutADisplayIsDrawnOffscreen)
@@ -176,9 +202,40 @@ TEST(StartPlatformDeathTest, WindowModeOnADisplayThatCannotBeOpenedNamesItAndEnd
                     + " named in DISPLAY\\.\n.*xvfb-run.*--export");
 }
 
+TEST(StartPlatformDeathTest, TheDisplaysNameIsShownWithItsControlBytesEscaped)
+{
+    EXPECT_EXIT(StartOnDisplay(UnusedDisplay() + "\033[2J\\", false), ::testing::ExitedWithCode(1),
+                "the display :[0-9]+\\\\x1B\\[2J\\\\\\\\ named in DISPLAY\\.\n");
+}
+
 TEST(StartPlatformDeathTest, APictureOnADisplayThatCannotBeOpenedIsDrawnOffscreen)
 {
     EXPECT_EXIT(StartOnDisplay(UnusedDisplay(), true), ::testing::ExitedWithCode(0), "platform offscreen");
+}
+
+// Displays named that no platform of Qt's can open, where Qt itself would abort: a
+// Wayland display that is gone beside an X display that is away, a platform chosen without
+// its display. The window mode says so and ends with 1; a picture is drawn offscreen.
+TEST(StartPlatformDeathTest, DisplaysThatNoPlatformCanOpenEndTheWindowModeWithOne)
+{
+    ScratchFolder runtime;  // holds no Wayland socket
+    ASSERT_FALSE(runtime.Path.empty());
+    const std::string x = UnusedDisplay();
+    const struct {
+        const char* Name;
+        std::vector<Setting> Settings;
+    } rows[] = {
+        { "Wayland and X away", { { "XDG_RUNTIME_DIR", runtime.Path }, { "WAYLAND_DISPLAY", "wayland-gone" }, { "DISPLAY", x } } },
+        { "Wayland away", { { "XDG_RUNTIME_DIR", runtime.Path }, { "WAYLAND_DISPLAY", "wayland-gone" } } },
+        { "xcb without DISPLAY", { { "QT_QPA_PLATFORM", "xcb" } } },
+        { "wayland chosen, away", { { "XDG_RUNTIME_DIR", runtime.Path }, { "QT_QPA_PLATFORM", "wayland" }, { "WAYLAND_DISPLAY", "wayland-gone" } } },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        EXPECT_EXIT(StartWith(row.Settings, false), ::testing::ExitedWithCode(1),
+                    "Plotrax needs a display: .*\n.*xvfb-run.*--export");
+        EXPECT_EXIT(StartWith(row.Settings, true), ::testing::ExitedWithCode(0), "platform offscreen");
+    }
 }
 
 // The toolkit's own fallback runtime folder has a fixed name in the temporary folder,
