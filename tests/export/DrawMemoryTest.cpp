@@ -162,9 +162,6 @@ TEST(DrawMemory, RunningOutWhileDrawingEndsTheDrawingAndKeepsTheData)
 
 TEST(DrawMemory, TheBoxThatSaysMemoryRanOutShowsWhenTheDataTookAllThereWas)
 {
-#ifdef PLOTRAX_ADDRESS_SANITIZER
-    GTEST_SKIP() << "the address sanitizer maps far more address space than any cap would leave";
-#else
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0)
@@ -173,7 +170,6 @@ TEST(DrawMemory, TheBoxThatSaysMemoryRanOutShowsWhenTheDataTookAllThereWas)
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
     EXPECT_EQ(WEXITSTATUS(status), Passed) << "a box did not show, twice running, under the cap";
-#endif
 }
 
 }  // namespace
