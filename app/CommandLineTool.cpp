@@ -197,7 +197,7 @@ int Export(const CommandLine& line, char* programName, TerminalProgress* progres
         progress->EndExport();
     if (outcome == plot::DrawOutcome::OutOfMemory) {
         platform::DiscardFileDC(dc);
-        Say(std::string(plot::OutOfMemoryText) + " No picture written.");
+        Say("not enough memory to draw the graph; no picture written");
         return ExitFailed;
     }
     if (!platform::DeleteDC(dc)) {

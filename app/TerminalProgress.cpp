@@ -11,7 +11,7 @@ namespace {
 // How often the line changes at most.
 constexpr auto RefreshInterval = std::chrono::milliseconds(100);
 
-std::string Megabytes(std::uint64_t bytes) { return std::to_string((bytes + (1 << 19)) >> 20); }
+std::string Mebibytes(std::uint64_t bytes) { return std::to_string((bytes + (1 << 19)) >> 20); }
 
 // The last part of a path, for a line that stays short.
 std::string_view FileName(std::string_view path)
@@ -70,9 +70,9 @@ void TerminalProgress::Read(std::uint64_t done, std::uint64_t size)
     const Clock::time_point now = Clock::now();
     if (now - Started < Delay || now - LastShown < RefreshInterval)
         return;
-    std::string text = "plotrax: reading " + (Name.empty() ? std::string() : Name + ": ") + Megabytes(done) + " MB";
+    std::string text = "plotrax: reading " + (Name.empty() ? std::string() : Name + ": ") + Mebibytes(done) + " MiB";
     if (size >= done && size > 0)
-        text += " of " + Megabytes(size) + " MB (" + std::to_string(done * 100 / size) + " %)";
+        text += " of " + Mebibytes(size) + " MiB (" + std::to_string(done * 100 / size) + " %)";
     Show(text);
 }
 

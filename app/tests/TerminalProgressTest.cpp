@@ -52,7 +52,7 @@ TEST(TerminalProgress, LongExportShowsBytesThenDrawingOnOneLineAndClearsIt)
         p.Drawing();
         p.EndExport();
     });
-    EXPECT_EQ(text, "\rplotrax: reading big.txt: 3 MB of 8 MB (37 %)\033[K\r\033[K\rplotrax: drawing\033[K\r\033[K");
+    EXPECT_EQ(text, "\rplotrax: reading big.txt: 3 MiB of 8 MiB (37 %)\033[K\r\033[K\rplotrax: drawing\033[K\r\033[K");
     EXPECT_EQ(text.find('\n'), std::string::npos);
 }
 
@@ -65,7 +65,7 @@ TEST(TerminalProgress, LoadInTheWindowEndsWithItsFile)
         p.Read(2 << 20, 0);  // a file read with no name
         p.Closed();
     });
-    EXPECT_EQ(text, "\rplotrax: reading plain.txt: 1 MB\033[K\r\033[K\rplotrax: reading 2 MB\033[K\r\033[K");
+    EXPECT_EQ(text, "\rplotrax: reading plain.txt: 1 MiB\033[K\r\033[K\rplotrax: reading 2 MiB\033[K\r\033[K");
 }
 
 TEST(TerminalProgress, AFileNameCannotSteerTheTerminal)
@@ -75,7 +75,7 @@ TEST(TerminalProgress, AFileNameCannotSteerTheTerminal)
         p.Read(1 << 20, 0);
         p.Closed();
     });
-    EXPECT_EQ(text, "\rplotrax: reading esc\\x1B[2J\\\\xFF\\x0A.txt: 1 MB\033[K\r\033[K");
+    EXPECT_EQ(text, "\rplotrax: reading esc\\x1B[2J\\\\xFF\\x0A.txt: 1 MiB\033[K\r\033[K");
 }
 
 }  // namespace
