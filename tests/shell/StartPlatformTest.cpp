@@ -33,6 +33,35 @@ void ForgetTheDisplay()
     ::unsetenv("QT_QPA_PLATFORM");
 }
 
+struct Setting {
+    const char* Name;
+    std::string Value;
+};
+
+// Starts with the display settings `settings` alone, in the window mode or for a picture;
+// ends with 0 on the offscreen platform should it come back.
+void StartWith(const std::vector<Setting>& settings, bool headless)
+{
+    ForgetTheDisplay();
+    for (const Setting& setting : settings)
+        ::setenv(setting.Name, setting.Value.c_str(), 1);
+    static int argc = 1;
+    static char name[] = "plotrax";
+    static char* argv[] = { name, nullptr };
+    platform::SetHeadless(headless);
+    platform::StartPlatform(argc, argv);
+    const std::string platformName = QGuiApplication::platformName().toStdString();
+    std::fprintf(stderr, "platform %s\n", platformName.c_str());
+    std::_Exit(platformName == "offscreen" ? 0 : 3);
+}
+
+// Starts for a picture on no display; ends with 0 on the offscreen platform.
+void StartHeadlessWithoutDisplay() { StartWith({}, true); }
+
+// Starts on the X display `display`, in the window mode or for a picture; ends with 0 on
+// the offscreen platform should it come back.
+void StartOnDisplay(const std::string& display, bool headless) { StartWith({ { "DISPLAY", display } }, headless); }
+
 // Starts the window mode on no display; ends with 0 should it come back.
 void StartWindowWithoutDisplay()
 {
@@ -44,20 +73,6 @@ void StartWindowWithoutDisplay()
     platform::StartPlatform(argc, argv);
     std::fputs("started on no display\n", stderr);
     std::_Exit(0);
-}
-
-// Starts for a picture on no display; ends with 0 on the offscreen platform.
-void StartHeadlessWithoutDisplay()
-{
-    ForgetTheDisplay();
-    static int argc = 1;
-    static char name[] = "plotrax";
-    static char* argv[] = { name, nullptr };
-    platform::SetHeadless(true);
-    platform::StartPlatform(argc, argv);
-    const std::string platformName = QGuiApplication::platformName().toStdString();
-    std::fprintf(stderr, "platform %s\n", platformName.c_str());
-    std::_Exit(platformName == "offscreen" ? 0 : 3);
 }
 
 // Starts with Qt's own options (-reverse, -style, -geometry...) among the arguments, which
@@ -92,44 +107,6 @@ std::string UnusedDisplay()
     for (int n = 999;; ++n)
         if (::access(("/tmp/.X11-unix/X" + std::to_string(n)).c_str(), F_OK) != 0)
             return ":" + std::to_string(n);
-}
-
-// Starts on the X display `display`, in the window mode or for a picture; ends with 0 on
-// the offscreen platform should it come back.
-void StartOnDisplay(const std::string& display, bool headless)
-{
-    ForgetTheDisplay();
-    ::setenv("DISPLAY", display.c_str(), 1);
-    static int argc = 1;
-    static char name[] = "plotrax";
-    static char* argv[] = { name, nullptr };
-    platform::SetHeadless(headless);
-    platform::StartPlatform(argc, argv);
-    const std::string platformName = QGuiApplication::platformName().toStdString();
-    std::fprintf(stderr, "platform %s\n", platformName.c_str());
-    std::_Exit(platformName == "offscreen" ? 0 : 3);
-}
-
-struct Setting {
-    const char* Name;
-    std::string Value;
-};
-
-// Starts with the display settings `settings` alone, in the window mode or for a picture;
-// ends with 0 on the offscreen platform should it come back.
-void StartWith(const std::vector<Setting>& settings, bool headless)
-{
-    ForgetTheDisplay();
-    for (const Setting& setting : settings)
-        ::setenv(setting.Name, setting.Value.c_str(), 1);
-    static int argc = 1;
-    static char name[] = "plotrax";
-    static char* argv[] = { name, nullptr };
-    platform::SetHeadless(headless);
-    platform::StartPlatform(argc, argv);
-    const std::string platformName = QGuiApplication::platformName().toStdString();
-    std::fprintf(stderr, "platform %s\n", platformName.c_str());
-    std::_Exit(platformName == "offscreen" ? 0 : 3);
 }
 
 // A folder of one test's own, removed with what it holds when the test ends.
