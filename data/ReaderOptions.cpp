@@ -1,0 +1,34 @@
+#include "data/ReaderOptions.hpp"
+
+namespace data {
+
+namespace {
+
+bool EndsInAnyCase(std::string_view path, std::string_view ending)
+{
+    if (path.size() < ending.size())
+        return false;
+    const std::string_view tail = path.substr(path.size() - ending.size());
+    for (std::size_t i = 0; i < ending.size(); ++i) {
+        char c = tail[i];
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+        if (c != ending[i])
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+ReaderOptions ForFile(const ReaderOptions& given, std::string_view path)
+{
+    if (!given.Plain() || !(EndsInAnyCase(path, ".csv") || EndsInAnyCase(path, ".tsv")))
+        return given;
+    ReaderOptions table;
+    table.Table = true;
+    table.GuessTable = true;
+    return table;
+}
+
+}  // namespace data
