@@ -1,35 +1,457 @@
 #include "data/DataFileReader.hpp"
 
+#include <algorithm>
+#include <cstring>
 #include <new>
+#include <thread>
+#include <type_traits>
 
 namespace data {
+
+// Values are paired into points by copying their bytes: a point is its X and its Y.
+static_assert(sizeof(DataPoint) == 2 * sizeof(real::Real) && std::is_trivially_copyable_v<DataPoint>
+              && std::is_trivially_copyable_v<real::Real>);
+
+namespace {
+
+constexpr std::size_t NoCut = std::size_t(-1);
+// The bytes of a .csv or .tsv file held back, at most, while its first line is looked for.
+constexpr std::size_t ProbeLimit = std::size_t(1) << 20;
+
+unsigned MachineThreads()
+{
+    static const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 64u);
+    return threads;
+}
+
+// Whether a piece may start at `at`: right after an LF, or after a CR that no LF follows,
+// so that no token, row or CR LF is split and each piece counts its own lines.
+bool CutAfter(std::string_view bytes, std::size_t at)
+{
+    const char c = bytes[at];
+    return c == '\n' || (c == '\r' && at + 1 < bytes.size() && bytes[at + 1] != '\n');
+}
+
+// The first place after `from` where a piece may start, or NoCut.
+std::size_t NextCut(std::string_view bytes, std::size_t from)
+{
+    for (std::size_t at = from; at < bytes.size(); ++at)
+        if (CutAfter(bytes, at))
+            return at + 1;
+    return NoCut;
+}
+
+std::size_t LastCut(std::string_view bytes)
+{
+    for (std::size_t at = bytes.size(); at-- > 0;)
+        if (CutAfter(bytes, at))
+            return at + 1;
+    return NoCut;
+}
+
+}  // namespace
+
+// One piece of a block, read on its own thread as if it were a file of its own.
+struct DataFileReader::Piece {
+    std::string_view Bytes;
+    bool OnCaller = false;  // no thread could be started for it
+    std::vector<real::Real> Values;
+    std::vector<std::uint64_t> RowNumbers;  // X is column 0: each point's row in the piece
+    std::uint64_t Lines = 0;                // the line ends in the piece
+    std::uint64_t Rows = 0;
+    std::uint64_t Skipped = 0;
+    bool Ended = false;                     // a byte 26
+    ReadProblem Problem = ReadProblem::None;  // BadToken or OutOfMemory
+    real::ParseError TokenError = real::ParseError::None;
+    std::uint64_t Line = 0;  // the bad token's, 1-based within the piece
+    std::string Token;
+    std::uint64_t TokenLength = 0;
+};
+
+DataFileReader::DataFileReader(data::Points& points, const ReaderOptions& options)
+    : Target(points), Options(options), Threads(MachineThreads())
+{
+    if (!Options.Table)
+        PlainScanner.emplace(Options.SkipLines, Options.CommentChars);
+    else if (Options.GuessTable)
+        Probing = true;
+    else
+        Table.emplace(Options, false);
+}
+
+bool DataFileReader::Steady() const
+{
+    return PlainScanner ? PlainScanner->PastSkippedLines() : Table->Steady();
+}
+
+void DataFileReader::CountSkipped()
+{
+    Result.SkippedRows = (Table ? Table->SkippedRows() : 0) + SkippedInPieces;
+}
+
+// Pairs `values` into Target after what it holds (and a pending X); clears them.
+bool DataFileReader::Append(std::vector<real::Real>& values)
+{
+    const std::size_t count = values.size();
+    std::size_t used = 0;
+    try {
+        if (HavePendingX && count > 0) {
+            Target.push_back(DataPoint { PendingX, values[0] });
+            HavePendingX = false;
+            used = 1;
+        }
+        const std::size_t pairs = (count - used) / 2;
+        if (pairs > 0) {
+            const std::size_t before = Target.size();
+            Target.resize(before + pairs);
+            std::memcpy(static_cast<void*>(Target.data() + before), values.data() + used, pairs * sizeof(DataPoint));
+            used += 2 * pairs;
+        }
+    } catch (const std::bad_alloc&) {
+        // The list is as it was before the point that did not fit.
+        values.clear();
+        Fail(ReadProblem::OutOfMemory);
+        return false;
+    }
+    if (used < count) {
+        PendingX = values[used];
+        HavePendingX = true;
+    }
+    values.clear();
+    return true;
+}
+
+bool DataFileReader::TakeValue(const DataFileScanner::Token& token)
+{
+    const real::ParseResult value = real::ParseToken(token.Text);
+    if (!value.Ok()) {
+        Result.Problem = ReadProblem::BadToken;
+        Result.TokenError = value.Error;
+        Result.Line = token.Line;
+        Result.TokenLength = token.Length;
+        Result.Token.assign(token.Text);
+        return false;
+    }
+    try {
+        Values.push_back(value.Value);
+    } catch (const std::bad_alloc&) {
+        Result.Problem = ReadProblem::OutOfMemory;
+        return false;
+    }
+    return true;
+}
+
+void DataFileReader::TakeTableStop()
+{
+    const TableScanner::Stop& stop = Table->Stopped();
+    if (stop.Problem == TableScanner::Stop::Why::BadToken) {
+        Result.Problem = ReadProblem::BadToken;
+        Result.TokenError = stop.TokenError;
+        Result.Line = stop.Line;
+        Result.TokenLength = stop.TokenLength;
+        Result.Token.assign(stop.Token);
+        Stopped = true;
+    } else if (stop.Problem == TableScanner::Stop::Why::OutOfMemory) {
+        Fail(ReadProblem::OutOfMemory);
+    } else if (Table->Ended()) {
+        Stopped = true;
+    }
+}
+
+// Reads `bytes` on the calling thread, going on from the bytes before.
+void DataFileReader::FeedInOrder(std::string_view bytes)
+{
+    if (PlainScanner) {
+        PlainScanner->Feed(bytes);
+        DataFileScanner::Token token;
+        bool going = true;
+        while (going && PlainScanner->Next(token))
+            going = TakeValue(token);
+        // The values before a bad token are points of the file like any others.
+        const ReadProblem problem = Result.Problem;
+        Result.Problem = ReadProblem::None;
+        if (!Append(Values))
+            return;
+        Result.Problem = problem;
+        if (problem != ReadProblem::None || PlainScanner->Ended())
+            Stopped = true;
+        return;
+    }
+    Table->Feed(bytes, Values, nullptr);
+    if (Append(Values))
+        TakeTableStop();
+    CountSkipped();
+}
+
+void DataFileReader::ReadPiece(Piece& piece) const
+{
+    try {
+        piece.Values.reserve(piece.Bytes.size() / 6);
+        if (PlainScanner) {
+            DataFileScanner scanner(0, Options.CommentChars);
+            scanner.Feed(piece.Bytes);
+            DataFileScanner::Token token;
+            while (scanner.Next(token)) {
+                const real::ParseResult value = real::ParseToken(token.Text);
+                if (!value.Ok()) {
+                    piece.Problem = ReadProblem::BadToken;
+                    piece.TokenError = value.Error;
+                    piece.Line = token.Line;
+                    piece.TokenLength = token.Length;
+                    piece.Token.assign(token.Text);
+                    return;
+                }
+                piece.Values.push_back(value.Value);
+            }
+            piece.Ended = scanner.Ended();
+            piece.Lines = scanner.Line() - 1;
+            return;
+        }
+        ReaderOptions steady = Options;
+        steady.SkipLines = 0;
+        TableScanner scanner(steady, false);
+        scanner.Feed(piece.Bytes, piece.Values, Options.XColumn == 0 ? &piece.RowNumbers : nullptr);
+        piece.Ended = scanner.Ended();
+        piece.Lines = scanner.Line() - 1;
+        piece.Rows = scanner.Rows();
+        piece.Skipped = scanner.SkippedRows();
+        const TableScanner::Stop& stop = scanner.Stopped();
+        if (stop.Problem == TableScanner::Stop::Why::BadToken) {
+            piece.Problem = ReadProblem::BadToken;
+            piece.TokenError = stop.TokenError;
+            piece.Line = stop.Line;
+            piece.TokenLength = stop.TokenLength;
+            piece.Token.assign(stop.Token);
+        } else if (stop.Problem == TableScanner::Stop::Why::OutOfMemory) {
+            piece.Problem = ReadProblem::OutOfMemory;
+        }
+    } catch (const std::bad_alloc&) {
+        // What was read of the piece stays; the points after it are not wanted.
+        if (piece.Values.size() % 2 != 0 && Table)
+            piece.Values.pop_back();
+        piece.Problem = ReadProblem::OutOfMemory;
+    }
+}
+
+// Reads `bytes`, which start and end at line ends, in pieces on several threads, and
+// takes their points in order as if they had been read in order.
+void DataFileReader::ReadPieces(std::string_view bytes)
+{
+    const std::size_t count = std::min<std::size_t>(Threads, bytes.size() / MinPieceBytes);
+    std::vector<Piece> pieces;
+    try {
+        pieces.reserve(count);
+        std::size_t from = 0;
+        for (std::size_t i = 1; i < count; ++i) {
+            const std::size_t cut = NextCut(bytes, std::max(from, bytes.size() / count * i));
+            if (cut == NoCut || cut >= bytes.size())
+                break;
+            pieces.emplace_back().Bytes = bytes.substr(from, cut - from);
+            from = cut;
+        }
+        pieces.emplace_back().Bytes = bytes.substr(from);
+    } catch (const std::bad_alloc&) {
+        FeedInOrder(bytes);
+        return;
+    }
+    if (pieces.size() < 2) {
+        FeedInOrder(bytes);
+        return;
+    }
+
+    {
+        std::vector<std::thread> threads;
+        try {
+            threads.reserve(pieces.size() - 1);
+        } catch (const std::bad_alloc&) {
+        }
+        for (std::size_t i = 1; i < pieces.size(); ++i) {
+            try {
+                threads.emplace_back([this, &pieces, i] { ReadPiece(pieces[i]); });
+            } catch (const std::exception&) {
+                // No thread: the calling thread reads the piece itself.
+                pieces[i].OnCaller = true;
+            }
+        }
+        ReadPiece(pieces[0]);
+        for (Piece& piece : pieces)
+            if (piece.OnCaller)
+                ReadPiece(piece);
+        for (std::thread& thread : threads)
+            thread.join();
+    }
+
+    const std::uint64_t firstLine = PlainScanner ? PlainScanner->Line() : Table->Line();
+    const std::uint64_t rowsBefore = Table ? Table->Rows() : 0;
+    std::uint64_t lines = 0;
+    std::uint64_t rows = 0;
+    for (Piece& piece : pieces) {
+        if (!piece.RowNumbers.empty()) {
+            for (std::size_t k = 0; k < piece.RowNumbers.size(); ++k)
+                piece.Values[2 * k] = real::Real::FromInt(std::int64_t(rowsBefore + rows + piece.RowNumbers[k]));
+        }
+        SkippedInPieces += piece.Skipped;
+        CountSkipped();
+        if (!Append(piece.Values))
+            return;
+        if (piece.Problem == ReadProblem::BadToken) {
+            Result.Problem = ReadProblem::BadToken;
+            Result.TokenError = piece.TokenError;
+            Result.Line = firstLine + lines + piece.Line - 1;
+            Result.TokenLength = piece.TokenLength;
+            Result.Token = std::move(piece.Token);
+            Stopped = true;
+            return;
+        }
+        if (piece.Problem == ReadProblem::OutOfMemory) {
+            Fail(ReadProblem::OutOfMemory);
+            return;
+        }
+        if (piece.Ended) {
+            Stopped = true;
+            return;
+        }
+        lines += piece.Lines;
+        rows += piece.Rows;
+    }
+    if (PlainScanner)
+        PlainScanner->SkipPast(lines);
+    else
+        Table->SkipPast(lines, rows);
+}
+
+void DataFileReader::FeedBlock(std::string_view block)
+{
+    std::size_t at = 0;
+    if (Threads > 1 && block.size() >= ParallelBytes) {
+        // The first line goes on from the block before; the lines that are skipped, and a
+        // row that may be a header, are read in order.
+        do {
+            const std::size_t cut = NextCut(block, at);
+            if (cut == NoCut)
+                break;
+            FeedInOrder(block.substr(at, cut - at));
+            at = cut;
+            if (Stopped)
+                return;
+        } while (!Steady());
+        const std::size_t last = LastCut(block);
+        if (last != NoCut && last > at && last - at >= ParallelBytes) {
+            ReadPieces(block.substr(at, last - at));
+            at = last;
+            if (Stopped)
+                return;
+        }
+    }
+    FeedInOrder(block.substr(at));
+}
+
+// For a .csv or .tsv file: finds the separator in the first line that is not empty, once
+// that line has ended in `bytes` (or `bytes` is all there is), and makes the table's
+// scanner. False while the line has not ended.
+bool DataFileReader::DecideSeparators(std::string_view bytes, bool whole)
+{
+    std::size_t lineStart = 0;
+    std::size_t at = 0;
+    bool content = false;
+    for (; at < bytes.size(); ++at) {
+        const auto c = static_cast<unsigned char>(bytes[at]);
+        if (c == DataFileScanner::EndOfData)
+            break;
+        if (c == '\r' || c == '\n') {
+            if (content)
+                break;
+            lineStart = at + 1;
+        } else if (c > 32) {
+            content = true;
+        }
+    }
+    if (at == bytes.size() && !whole)
+        return false;
+    const std::string_view line = bytes.substr(lineStart, at - lineStart);
+    for (const char separator : { '\t', ',', ';' }) {
+        if (line.find(separator) != std::string_view::npos) {
+            Options.Separators.assign(1, separator);
+            break;
+        }
+    }
+    Table.emplace(Options, true);
+    Probing = false;
+    return true;
+}
+
+void DataFileReader::FlushProbe()
+{
+    if (!Probing)
+        return;
+    DecideSeparators(Probe, true);
+    const std::string probe = std::move(Probe);
+    Probe.clear();
+    FeedBlock(probe);
+}
 
 bool DataFileReader::Feed(std::string_view block)
 {
     if (Stopped)
         return false;
-    Scanner.Feed(block);
-    DataFileScanner::Token token;
-    while (!Stopped && Scanner.Next(token))
-        Take(token);
-    if (Scanner.Ended())
-        Stopped = true;
+    if (Probing) {
+        if (Probe.empty() && DecideSeparators(block, false)) {
+            FeedBlock(block);
+            return !Stopped;
+        }
+        try {
+            Probe.append(block);
+        } catch (const std::bad_alloc&) {
+            Probe.clear();
+            Probing = false;
+            Fail(ReadProblem::OutOfMemory);
+            return false;
+        }
+        if (!DecideSeparators(Probe, Probe.size() >= ProbeLimit))
+            return true;
+        Probing = true;
+        FlushProbe();
+        return !Stopped;
+    }
+    FeedBlock(block);
     return !Stopped;
 }
 
 void DataFileReader::Finish()
 {
-    DataFileScanner::Token token;
-    if (!Stopped && Scanner.Finish(token))
-        Take(token);
+    FlushProbe();
+    if (Stopped)
+        return;
+    if (PlainScanner) {
+        DataFileScanner::Token token;
+        if (PlainScanner->Finish(token) && !TakeValue(token)) {
+            const ReadProblem problem = Result.Problem;
+            Result.Problem = ReadProblem::None;
+            if (Append(Values))
+                Result.Problem = problem;
+        } else {
+            Append(Values);
+        }
+    } else {
+        Table->Finish(Values, nullptr);
+        if (Append(Values))
+            TakeTableStop();
+        CountSkipped();
+    }
     Stopped = true;
 }
 
 void DataFileReader::Fail(ReadProblem problem, int systemError)
 {
+    // The rows that a .csv file's first bytes held are read before the read stops.
+    if (!Stopped && Probing && problem != ReadProblem::OutOfMemory)
+        FlushProbe();
+    if (!Stopped || Result.Problem == ReadProblem::None) {
+        Result.Problem = problem;
+        Result.SystemError = systemError;
+    }
     Stopped = true;
-    Result.Problem = problem;
-    Result.SystemError = systemError;
+    CountSkipped();
 }
 
 void DataFileReader::Cut(std::uint64_t bytesRead, std::uint64_t bytesAtOpen)
@@ -39,36 +461,9 @@ void DataFileReader::Cut(std::uint64_t bytesRead, std::uint64_t bytesAtOpen)
     Result.BytesAtOpen = bytesAtOpen;
 }
 
-void DataFileReader::Take(const DataFileScanner::Token& token)
+ReadOutcome ReadDataBytes(std::string_view bytes, data::Points& points, const ReaderOptions& options)
 {
-    const real::ParseResult value = real::ParseToken(token.Text);
-    if (!value.Ok()) {
-        Stopped = true;
-        Result.Problem = ReadProblem::BadToken;
-        Result.TokenError = value.Error;
-        Result.Line = token.Line;
-        Result.TokenLength = token.Length;
-        Result.Token.assign(token.Text);
-        return;
-    }
-    if (!HavePendingX) {
-        PendingX = value.Value;
-        HavePendingX = true;
-        return;
-    }
-    try {
-        Target.push_back(DataPoint { PendingX, value.Value });
-    } catch (const std::bad_alloc&) {
-        // push_back leaves the list as it was: every point before this one stays.
-        Fail(ReadProblem::OutOfMemory);
-        return;
-    }
-    HavePendingX = false;
-}
-
-ReadOutcome ReadDataBytes(std::string_view bytes, data::Points& points)
-{
-    DataFileReader reader(points);
+    DataFileReader reader(points, options);
     if (reader.Feed(bytes))
         reader.Finish();
     return reader.Outcome();

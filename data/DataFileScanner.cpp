@@ -5,16 +5,31 @@
 
 namespace data {
 
-namespace {
-
-constexpr bool IsTokenByte(unsigned char c) { return c > 32; }
-
-}  // namespace
+DataFileScanner::DataFileScanner(std::uint64_t skipLines, std::string_view commentBytes)
+    : LinesToSkip(skipLines), Ignoring(skipLines > 0)
+{
+    for (int c = 0; c < 256; ++c)
+        Kinds[c] = c > 32 ? TokenByte : Blank;
+    Kinds['\r'] = CarriageReturn;
+    Kinds['\n'] = LineFeed;
+    Kinds[EndOfData] = DataEnd;
+    for (const char c : commentBytes)
+        if (static_cast<unsigned char>(c) > 32)
+            Kinds[static_cast<unsigned char>(c)] = CommentByte;
+}
 
 void DataFileScanner::Feed(std::string_view block)
 {
     Pos = reinterpret_cast<const unsigned char*>(block.data());
     End = Pos + block.size();
+}
+
+void DataFileScanner::EndLine()
+{
+    ++CurrentLine;
+    if (LinesToSkip > 0)
+        --LinesToSkip;
+    Ignoring = LinesToSkip > 0;
 }
 
 bool DataFileScanner::Next(Token& token)
@@ -27,7 +42,7 @@ bool DataFileScanner::Next(Token& token)
     if (Holding) {
         // The held token goes on at the front of this block.
         const unsigned char* start = p;
-        while (p < end && IsTokenByte(*p))
+        while (p < end && Kinds[*p] == TokenByte)
             ++p;
         const auto more = std::size_t(p - start);
         if (more > 0 && HeldLength < MaxTokenBytes) {
@@ -44,21 +59,23 @@ bool DataFileScanner::Next(Token& token)
         return true;
     }
 
-    while (p < end && !IsTokenByte(*p)) {
-        const unsigned char c = *p;
-        if (c == EndOfData) {
+    while (p < end && (Ignoring || Kinds[*p] != TokenByte)) {
+        const Kind kind = Kinds[*p];
+        if (kind == DataEnd) {
             EndReached = true;
             Pos = p;
             return false;
         }
-        if (c == '\n') {
+        if (kind == LineFeed) {
             if (!AfterCarriageReturn)
-                ++Line;
+                EndLine();
             AfterCarriageReturn = false;
         } else {
-            if (c == '\r')
-                ++Line;
-            AfterCarriageReturn = c == '\r';
+            if (kind == CarriageReturn)
+                EndLine();
+            else if (kind == CommentByte)
+                Ignoring = true;
+            AfterCarriageReturn = kind == CarriageReturn;
         }
         ++p;
     }
@@ -69,18 +86,19 @@ bool DataFileScanner::Next(Token& token)
 
     AfterCarriageReturn = false;
     const unsigned char* start = p;
-    while (p < end && IsTokenByte(*p))
+    while (p < end && Kinds[*p] == TokenByte)
         ++p;
     const auto length = std::size_t(p - start);
     Pos = p;
     if (p == end) {
         Holding = true;
         HeldLength = length;
-        HeldLine = Line;
+        HeldLine = CurrentLine;
         std::memcpy(Held, start, std::min(length, MaxTokenBytes));
         return false;
     }
-    token = { std::string_view(reinterpret_cast<const char*>(start), std::min(length, MaxTokenBytes)), length, Line };
+    token = { std::string_view(reinterpret_cast<const char*>(start), std::min(length, MaxTokenBytes)), length,
+              CurrentLine };
     return true;
 }
 

@@ -1,7 +1,10 @@
 #include "data/DataFileReader.hpp"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -162,6 +165,140 @@ TEST(DataFileReader, StopsReadingAtTheFirstBadToken)
     reader.Finish();
     EXPECT_EQ(points.size(), 1u);
     EXPECT_EQ(reader.Outcome().Token, "bad");
+}
+
+// Reads `bytes` in the blocks that `cuts` end, on `threads` threads.
+data::ReadOutcome ReadWith(const std::string& bytes, const data::ReaderOptions& options, unsigned threads,
+                           const std::vector<std::size_t>& cuts, data::Points& points)
+{
+    data::DataFileReader reader(points, options);
+    reader.SetThreads(threads);
+    std::size_t from = 0;
+    for (std::size_t cut : cuts) {
+        if (!reader.Feed(std::string_view(bytes).substr(from, cut - from)))
+            return reader.Outcome();
+        from = cut;
+    }
+    if (reader.Feed(std::string_view(bytes).substr(from)))
+        reader.Finish();
+    return reader.Outcome();
+}
+
+// Files big enough to be read in pieces, each with what a piece boundary may cut: a
+// number, a CR LF, a pair spread over two lines, a byte 26, a bad token in every piece.
+struct BigCase {
+    std::string Name;
+    std::string Bytes;
+    data::ReaderOptions Options = {};
+};
+
+std::vector<BigCase> BigCases()
+{
+    std::mt19937 random(20240611);
+    const auto number = [&] {
+        std::uniform_int_distribution<int> digits(0, 99999);
+        std::string text = std::to_string(digits(random));
+        if (random() % 3 == 0)
+            text = "-" + text;
+        if (random() % 2 == 0)
+            text += "." + std::to_string(digits(random));
+        if (random() % 5 == 0)
+            text += "e" + std::to_string(int(random() % 20) - 10);
+        return text;
+    };
+    const std::string endings[] = { "\n", "\r\n", "\r", "\n\n", " \t\r\n" };
+    const auto lines = [&](std::size_t bytes, int valuesPerLine, bool mixedEndings) {
+        std::string text;
+        while (text.size() < bytes) {
+            for (int v = 0; v < valuesPerLine; ++v)
+                text += (v ? " " : "") + number();
+            text += mixedEndings ? endings[random() % 5] : "\n";
+        }
+        return text;
+    };
+    std::vector<BigCase> cases;
+    constexpr std::size_t size = 3 * data::DataFileReader::ParallelBytes;
+    cases.push_back({ "PairsOnLines", lines(size, 2, false) });
+    cases.push_back({ "OneValuePerLineOddCount", lines(size, 1, true) + "7\n" });
+    cases.push_back({ "ThreeValuesPerLine", lines(size, 3, true) });
+    cases.push_back({ "CarriageReturnsOnly", [&] {
+                         std::string text = lines(size, 2, false);
+                         std::replace(text.begin(), text.end(), '\n', '\r');
+                         return text;
+                     }() });
+    cases.push_back({ "NoLineEnds", [&] {
+                         std::string text = lines(size, 2, false);
+                         std::replace(text.begin(), text.end(), '\n', ' ');
+                         return text;
+                     }() });
+    {
+        std::string text = lines(size, 2, true);
+        text.insert(text.find('\n', text.size() * 3 / 5) + 1, "12 \x1a 99 bad\n");
+        cases.push_back({ "CtrlZInsideAPiece", text });
+    }
+    {
+        std::string text;
+        for (int piece = 0; piece < 40; ++piece)
+            text += lines(data::DataFileReader::MinPieceBytes / 2, 2, true) + "1 2 oops" + std::to_string(piece) + "\n";
+        cases.push_back({ "ABadTokenInEveryPiece", text });
+    }
+    cases.push_back({ "CommentsAndSkippedLines", [&] {
+                         std::string text = "x y\n# a header of two lines\n";
+                         while (text.size() < size)
+                             text += number() + " " + number() + (random() % 4 ? "\n" : " # note 1 2\n# only a comment\n");
+                         return text;
+                     }(), data::ReaderOptions { .SkipLines = 2, .CommentChars = "#" } });
+    const auto table = [&](char separator, bool gaps) {
+        std::string text = "time,value,flag\n";
+        text[4] = text[10] = separator;
+        for (int row = 0; text.size() < size; ++row) {
+            const bool gap = gaps && row % 97 == 5;
+            text += number() + separator + (gap ? "" : number()) + separator + "\"a" + separator + "b\"\r\n";
+            if (gaps && row % 101 == 0)
+                text += "\r\n";
+        }
+        return text;
+    };
+    cases.push_back({ "CsvByName", table(',', true), data::ForFile({}, "f.csv") });
+    cases.push_back({ "TsvRowNumbers", table('\t', true),
+                      data::ReaderOptions { .SkipLines = 1, .Separators = "\t", .Table = true, .XColumn = 0,
+                                            .YColumn = 2 } });
+    {
+        std::string text = table(';', false);
+        text.insert(text.find('\n', text.size() / 2) + 1, "1;x;\n");
+        cases.push_back({ "TableWithABadNumber", text,
+                          data::ReaderOptions { .SkipLines = 1, .Separators = ";", .Table = true } });
+    }
+    cases.push_back({ "BlankSeparatedColumns", lines(size, 6, true),
+                      data::ReaderOptions { .CommentChars = "#", .Table = true, .XColumn = 3, .YColumn = 5 } });
+    return cases;
+}
+
+// The reader in pieces on several threads gives exactly what it gives in order on one,
+// wherever the blocks end.
+TEST(DataFileReader, ReadsPiecesOnThreadsAsInOrder)
+{
+    for (const BigCase& c : BigCases()) {
+        SCOPED_TRACE(c.Name);
+        data::Points inOrder;
+        const data::ReadOutcome expected = ReadWith(c.Bytes, c.Options, 1, {}, inOrder);
+        ASSERT_GT(inOrder.size(), 10u);
+        if (c.Name.starts_with("ABadToken") || c.Name == "TableWithABadNumber")
+            EXPECT_EQ(expected.Problem, ReadProblem::BadToken);
+        if (c.Name.starts_with("CtrlZ"))
+            EXPECT_LT(inOrder.size() * 2, c.Bytes.size() / 8);
+        const std::size_t third = c.Bytes.size() / 3;
+        const std::vector<std::vector<std::size_t>> blockings = {
+            {}, { third }, { third, third + 1 }, { third - 7, 2 * third + 3 }, { 1, 2, 3, third * 2 } };
+        for (const unsigned threads : { 2u, 3u, 15u }) {
+            for (const std::vector<std::size_t>& cuts : blockings) {
+                SCOPED_TRACE("threads " + std::to_string(threads) + ", blocks " + std::to_string(cuts.size() + 1));
+                data::Points points;
+                EXPECT_EQ(ReadWith(c.Bytes, c.Options, threads, cuts, points), expected);
+                EXPECT_EQ(points, inOrder);
+            }
+        }
+    }
 }
 
 }  // namespace
