@@ -23,11 +23,13 @@ bool EndsInAnyCase(std::string_view path, std::string_view ending)
 
 ReaderOptions ForFile(const ReaderOptions& given, std::string_view path)
 {
-    if (!given.Plain() || !(EndsInAnyCase(path, ".csv") || EndsInAnyCase(path, ".tsv")))
+    const bool csv = EndsInAnyCase(path, ".csv");
+    if (!given.Plain() || !(csv || EndsInAnyCase(path, ".tsv")))
         return given;
     ReaderOptions table;
     table.Table = true;
     table.GuessTable = true;
+    table.Separators = csv ? "," : "\t";
     return table;
 }
 

@@ -19,8 +19,9 @@ struct ReaderOptions {
     int XColumn = 1;              // 1-based column of X; 0: the row's number (1 for the first row)
     int YColumn = 2;              // 1-based column of Y
     // Set only by ForFile for a .csv or .tsv name: the separator is the first of tab, ","
-    // and ";" found in the first line that is not empty, and a first row whose chosen
-    // columns are not both numbers is a header and skipped.
+    // and ";" found in the first line that is not empty (Separators when none is: "," for
+    // .csv, tab for .tsv), and a first row whose chosen columns are not both numbers is a
+    // header and skipped.
     bool GuessTable = false;
 
     // No option was given: the plain format.

@@ -184,6 +184,99 @@ data::ReadOutcome ReadWith(const std::string& bytes, const data::ReaderOptions& 
     return reader.Outcome();
 }
 
+// Tables and the options of the plain format: each case against the points it must give
+// (as the numbers' texts) and what it reports, read whole and byte by byte.
+struct TableCase {
+    const char* Name;
+    data::ReaderOptions Options;
+    std::string Bytes;
+    std::vector<std::pair<std::string, std::string>> Points;
+    std::uint64_t Skipped = 0;
+    ReadProblem Problem = ReadProblem::None;
+    std::uint64_t Line = 0;
+    std::string Token = {};
+};
+
+data::ReaderOptions Csv(std::string separators = ",", int x = 1, int y = 2, std::uint64_t skip = 0,
+                        std::string comment = "")
+{
+    return { .SkipLines = skip, .CommentChars = comment, .Separators = separators, .Table = true, .XColumn = x,
+             .YColumn = y };
+}
+
+const std::vector<TableCase>& TableCases()
+{
+    using O = data::ReaderOptions;
+    static const std::vector<TableCase> cases = {
+        { "CsvNameSkipsItsHeader", data::ForFile({}, "a.CSV"), "time,value\n0,1.5\n1,-3\n", { { "0", "1.5" }, { "1", "-3" } } },
+        { "CsvNameWithoutHeader", data::ForFile({}, "a.csv"), "\n\n1,2\n3,4", { { "1", "2" }, { "3", "4" } } },
+        { "CsvNameOneColumnHeader", data::ForFile({}, "a.csv"), "readings\n1,2\n", { { "1", "2" } } },
+        { "CsvNameOnlyTheFirstRowIsAHeader", data::ForFile({}, "a.csv"), "t,v\nunit,volt\n1,2\n", {}, 0,
+          ReadProblem::BadToken, 2, "unit" },
+        { "TsvName", data::ForFile({}, "b.tsv"), "t\tv\n1\t2\n3\t4\n", { { "1", "2" }, { "3", "4" } } },
+        { "SemicolonName", data::ForFile({}, "c.csv"), "t;v\n1;2\n", { { "1", "2" } } },
+        { "TabBeforeComma", data::ForFile({}, "d.tsv"), "t\tv,w\n1\t2,5\n", {}, 0, ReadProblem::BadToken, 2, "2,5" },
+        { "HeaderWithOptions", Csv(",", 1, 2, 1), "time,value\n0,1\n", { { "0", "1" } } },
+        { "HeaderWithSeparatorOnly", Csv(","), "time,value\n0,1\n", {}, 0, ReadProblem::BadToken, 1, "time" },
+        { "QuotedFields", Csv(","), "\"1\",\"2\"\n\"3\", \"4\" \n", { { "1", "2" }, { "3", "4" } } },
+        { "QuotesHoldSeparatorsAndQuotes", Csv(",", 1, 3), "1,\"a,b\",2\n3,\"say \"\"hi\"\", then\",4\n",
+          { { "1", "2" }, { "3", "4" } } },
+        { "AnUnclosedQuoteEndsWithItsLine", Csv(","), "\"1,2\n3,4\n", { { "3", "4" } }, 1 },
+        { "CommentLinesAndCommentsAfterNumbers", Csv(",", 1, 2, 0, "#"),
+          "# logger v2\n1,2 # first\n  # indented\n3,4#\n\"#5\",6\n", { { "1", "2" }, { "3", "4" } }, 0,
+          ReadProblem::BadToken, 5, "#5" },
+        { "ColumnsThreeAndFiveOfSix", O { .Table = true, .XColumn = 3, .YColumn = 5 },
+          "1 2 3 4 5 6\n7\t8 9 10 11 12\n", { { "3", "5" }, { "9", "11" } } },
+        { "ColumnZeroCountsEveryRow", Csv(",", 0, 2, 1), "name,v\na,10\nb,\n\nc,30\n",
+          { { "1", "10" }, { "3", "30" } }, 1 },
+        { "AMissingField", Csv(","), "1,2\n3\n5,6\n,7\n", { { "1", "2" }, { "5", "6" } }, 2 },
+        { "TextInAColumnNotChosen", Csv(",", 1, 3), "1,abc,2\n3,\xff,4\n", { { "1", "2" }, { "3", "4" } } },
+        { "CrLf", Csv(","), "1,2\r\n3,4\r\n\r\n", { { "1", "2" }, { "3", "4" } } },
+        { "CrAlone", Csv(","), "1,2\r3,4\rx,5", { { "1", "2" }, { "3", "4" } }, 0, ReadProblem::BadToken, 3, "x" },
+        { "ABadNumberInAChosenColumn", Csv(","), "1,2\n3,x4\n", { { "1", "2" } }, 0, ReadProblem::BadToken, 2, "x4" },
+        { "TheLeftmostBadNumberIsTold", Csv(",", 3, 1), "a,2,b\n", {}, 0, ReadProblem::BadToken, 1, "a" },
+        { "BlanksAtTheEndsAreTrimmed", Csv(","), " 1 ,\t2 \t\n", { { "1", "2" } } },
+        { "BlanksInsideAFieldAreKept", Csv(","), "1 2,3\n", {}, 0, ReadProblem::BadToken, 1, "1 2" },
+        { "CtrlZEndsTheLastRow", Csv(","), "1,2\n3,4\x1a" "5,6\n", { { "1", "2" }, { "3", "4" } } },
+        { "AQuotedEmptyFieldIsEmpty", Csv(","), "\"\",2\n1,2\n", { { "1", "2" } }, 1 },
+        { "BlankAsSeparator", Csv(" "), "1  2\n1 2\n", { { "1", "2" } }, 1 },
+        { "TheSameColumnTwice", O { .Table = true, .XColumn = 2, .YColumn = 2 }, "a 5\n", { { "5", "5" } } },
+        { "PlainSkipsLines", O { .SkipLines = 2 }, "title\r\nx y\r\n1 2\r\n3\r\n4", { { "1", "2" }, { "3", "4" } } },
+        { "PlainSkipsMoreLinesThanThereAre", O { .SkipLines = 9 }, "1 2\n", {} },
+        { "PlainLineNumbersCountSkippedLines", O { .SkipLines = 1 }, "x y\n1 2\nz\n", { { "1", "2" } }, 0,
+          ReadProblem::BadToken, 3, "z" },
+        { "PlainComments", O { .CommentChars = "#;" }, "1 2 # 9 9\n3\n; 8 8\n4#5\n", { { "1", "2" }, { "3", "4" } } },
+    };
+    return cases;
+}
+
+data::Points Parsed(const std::vector<std::pair<std::string, std::string>>& texts)
+{
+    data::Points points;
+    for (const auto& [x, y] : texts)
+        points.push_back({ real::ParseToken(x).Value, real::ParseToken(y).Value });
+    return points;
+}
+
+TEST(DataFileReader, ReadsTablesAndOptions)
+{
+    for (const TableCase& c : TableCases()) {
+        SCOPED_TRACE(c.Name);
+        std::vector<std::size_t> everyByte;
+        for (std::size_t cut = 0; cut <= c.Bytes.size(); ++cut)
+            everyByte.push_back(cut);
+        for (const bool byteByByte : { false, true }) {
+            data::Points points;
+            const data::ReadOutcome outcome = ReadWith(c.Bytes, c.Options, 1, byteByByte ? everyByte : std::vector<std::size_t> {}, points);
+            EXPECT_EQ(points, Parsed(c.Points));
+            EXPECT_EQ(outcome.SkippedRows, c.Skipped);
+            EXPECT_EQ(outcome.Problem, c.Problem);
+            EXPECT_EQ(outcome.Line, c.Line);
+            EXPECT_EQ(outcome.Token, c.Token);
+        }
+    }
+}
+
 // Files big enough to be read in pieces, each with what a piece boundary may cut: a
 // number, a CR LF, a pair spread over two lines, a byte 26, a bad token in every piece.
 struct BigCase {
