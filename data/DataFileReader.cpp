@@ -73,10 +73,10 @@ DataFileReader::DataFileReader(data::Points& points, const ReaderOptions& option
 {
     if (!Options.Table)
         PlainScanner.emplace(Options.SkipLines, Options.CommentChars);
-    else if (Options.GuessTable)
+    else if (Options.FindSeparator)
         Probing = true;
     else
-        Table.emplace(Options, false);
+        Table.emplace(Options, Options.FindHeader);
 }
 
 bool DataFileReader::Steady() const
@@ -346,14 +346,16 @@ void DataFileReader::FeedBlock(std::string_view block)
     FeedInOrder(block.substr(at));
 }
 
-// For a .csv or .tsv file: finds the separator in the first line that is not empty, once
-// that line has ended in `bytes` (or `bytes` is all there is), and makes the table's
-// scanner. False while the line has not ended.
+// For a .csv or .tsv file: finds the separator in the first line that holds data (not
+// skipped, not empty once its comment is left out), once that line has ended in `bytes`
+// (or `bytes` is all there is), and makes the table's scanner. False while it has not.
 bool DataFileReader::DecideSeparators(std::string_view bytes, bool whole)
 {
+    std::uint64_t line = 0;
     std::size_t lineStart = 0;
-    std::size_t at = 0;
+    std::size_t contentEnd = std::string_view::npos;  // where the line's data ends: its comment
     bool content = false;
+    std::size_t at = 0;
     for (; at < bytes.size(); ++at) {
         const auto c = static_cast<unsigned char>(bytes[at]);
         if (c == DataFileScanner::EndOfData)
@@ -361,21 +363,28 @@ bool DataFileReader::DecideSeparators(std::string_view bytes, bool whole)
         if (c == '\r' || c == '\n') {
             if (content)
                 break;
+            // A CR LF ends one line.
+            if (!(c == '\n' && at > 0 && bytes[at - 1] == '\r'))
+                ++line;
             lineStart = at + 1;
+            contentEnd = std::string_view::npos;
+        } else if (line < Options.SkipLines || contentEnd != std::string_view::npos) {
+        } else if (Options.CommentChars.find(char(c)) != std::string::npos) {
+            contentEnd = at;
         } else if (c > 32) {
             content = true;
         }
     }
     if (at == bytes.size() && !whole)
         return false;
-    const std::string_view line = bytes.substr(lineStart, at - lineStart);
+    const std::string_view data = bytes.substr(lineStart, std::min(at, contentEnd) - lineStart);
     for (const char separator : { '\t', ',', ';' }) {
-        if (line.find(separator) != std::string_view::npos) {
+        if (data.find(separator) != std::string_view::npos) {
             Options.Separators.assign(1, separator);
             break;
         }
     }
-    Table.emplace(Options, true);
+    Table.emplace(Options, Options.FindHeader);
     Probing = false;
     return true;
 }

@@ -24,12 +24,15 @@ bool EndsInAnyCase(std::string_view path, std::string_view ending)
 ReaderOptions ForFile(const ReaderOptions& given, std::string_view path)
 {
     const bool csv = EndsInAnyCase(path, ".csv");
-    if (!given.Plain() || !(csv || EndsInAnyCase(path, ".tsv")))
+    if (!csv && !EndsInAnyCase(path, ".tsv"))
         return given;
-    ReaderOptions table;
+    ReaderOptions table = given;
     table.Table = true;
-    table.GuessTable = true;
-    table.Separators = csv ? "," : "\t";
+    if (given.Separators.empty()) {
+        table.FindSeparator = true;
+        table.Separators = csv ? "," : "\t";
+    }
+    table.FindHeader = given.SkipLines == 0;
     return table;
 }
 

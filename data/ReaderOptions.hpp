@@ -18,20 +18,22 @@ struct ReaderOptions {
     bool Table = false;           // one point per row (--separator or --columns)
     int XColumn = 1;              // 1-based column of X; 0: the row's number (1 for the first row)
     int YColumn = 2;              // 1-based column of Y
-    // Set only by ForFile for a .csv or .tsv name: the separator is the first of tab, ","
-    // and ";" found in the first line that is not empty (Separators when none is: "," for
-    // .csv, tab for .tsv), and a first row whose chosen columns are not both numbers is a
-    // header and skipped.
-    bool GuessTable = false;
+    // Set only by ForFile, for a .csv or .tsv name. FindSeparator: the separator is the
+    // first of tab, "," and ";" found in the first line that is not empty (Separators when
+    // none is: "," for .csv, tab for .tsv). FindHeader: a first row whose chosen columns
+    // are not both numbers is a header and skipped.
+    bool FindSeparator = false;
+    bool FindHeader = false;
 
     // No option was given: the plain format.
     bool Plain() const { return *this == ReaderOptions {}; }
     friend bool operator==(const ReaderOptions&, const ReaderOptions&) = default;
 };
 
-// The options for the file named `path`: `given` when any option was given or the name has
-// no .csv or .tsv ending (in any case); otherwise a table whose separator and header the
-// reader finds in the file itself.
+// The options for the file named `path`: `given` when the name has no .csv or .tsv ending
+// (in any case); otherwise a table with the options given, whose separator (unless
+// --separator was given) and header (unless --skip was given) the reader finds in the
+// file itself.
 ReaderOptions ForFile(const ReaderOptions& given, std::string_view path);
 
 }  // namespace data
