@@ -2,6 +2,7 @@
 
 #include "app/PlotWindow.hpp"
 #include "app/TerminalProgress.hpp"
+#include "data/ReaderOptions.hpp"
 
 #include <optional>
 #include <string>
@@ -24,6 +25,8 @@ struct CommandLine {
                                      // scaled sides stay within 1..32767
     std::vector<std::string> Files;  // the data files, in the order given; "-" at most once
     FileLook Look;                   // --style STYLE, --color NAME: names of the string table
+    data::ReaderOptions Reader;      // --skip, --comment, --separator, --columns: for every file
+                                     // named and every file of File Open
     std::string Problem;             // Invalid: what is wrong, for standard error
 };
 

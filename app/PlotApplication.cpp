@@ -1,5 +1,6 @@
 #include "app/PlotApplication.hpp"
 
+#include "data/DataFileLoader.hpp"
 #include "platform/Resources.hpp"
 #include "platform/Window.hpp"
 #include "resources/PlotraxResources.hpp"
@@ -10,15 +11,21 @@ namespace app {
 
 using namespace platform;
 
-PlotApplication::PlotApplication(std::string name, std::vector<std::string> files, int show, FileLook look)
+PlotApplication::PlotApplication(std::string name, std::vector<std::string> files, int show, FileLook look,
+                                 data::ReaderOptions reader)
     : AppName(std::move(name))
 {
     RegisterResources(resources::PlotraxResources());
     Window = std::make_unique<PlotWindow>(AppName);
+    Window->Record.ReaderOptions = std::move(reader);
     if (Window->Create()) {
         Window->Show(show);
+        std::vector<data::SkippedRowsNote> skipped;
+        Window->Record.HeldSkippedRows = &skipped;
         for (const std::string& file : files)
             Window->OpenFile(file, look);
+        Window->Record.HeldSkippedRows = nullptr;
+        data::TellSkippedRows(Window->Record, skipped);
     } else {
         StatusCode = MainWindowFailed;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/PlotWindow.hpp"
+#include "data/ReaderOptions.hpp"
 #include "platform/Types.hpp"
 
 #include <memory>
@@ -16,10 +17,11 @@ class PlotApplication {
 public:
     // Stores the name and runs the per-instance set-up: the main window titled `name` is
     // created and shown in `show`, the files named are opened in order as by File Open
-    // (each in `look` where it names a colour or style),
-    // and "AccTable" is loaded (also when the window could not be made).
+    // (each in `look` where it names a colour or style, read with `reader`, which File Open
+    // uses too; the rows that tables of these files skipped are told in one message), and
+    // "AccTable" is loaded (also when the window could not be made).
     PlotApplication(std::string name, std::vector<std::string> files = {}, int show = platform::SW_SHOWNORMAL,
-                    FileLook look = {});
+                    FileLook look = {}, data::ReaderOptions reader = {});
 
     // Runs the message loop and gives the program's exit code: 0 once the main window has
     // closed. When the main window could not be made, says so and gives the status code.
