@@ -237,7 +237,7 @@ void DataFileReader::ReadPiece(Piece& piece) const
 // takes their points in order as if they had been read in order.
 void DataFileReader::ReadPieces(std::string_view bytes)
 {
-    const std::size_t count = std::min<std::size_t>(Threads, bytes.size() / MinPieceBytes);
+    const std::size_t count = std::min<std::size_t>(Threads, bytes.size() / PieceBytes);
     std::vector<Piece> pieces;
     try {
         pieces.reserve(count);
@@ -323,7 +323,7 @@ void DataFileReader::ReadPieces(std::string_view bytes)
 void DataFileReader::FeedBlock(std::string_view block)
 {
     std::size_t at = 0;
-    if (Threads > 1 && block.size() >= ParallelBytes) {
+    if (Threads > 1 && block.size() >= 4 * PieceBytes) {
         // The first line goes on from the block before; the lines that are skipped, and a
         // row that may be a header, are read in order.
         do {
@@ -336,7 +336,7 @@ void DataFileReader::FeedBlock(std::string_view block)
                 return;
         } while (!Steady());
         const std::size_t last = LastCut(block);
-        if (last != NoCut && last > at && last - at >= ParallelBytes) {
+        if (last != NoCut && last > at && last - at >= 4 * PieceBytes) {
             ReadPieces(block.substr(at, last - at));
             at = last;
             if (Stopped)

@@ -67,12 +67,16 @@ public:
 
     // The most threads a block is read on, the calling thread included; 1 reads every block
     // in order on the calling thread. The default is the number of the machine's cores.
-    void SetThreads(unsigned threads) { Threads = threads == 0 ? 1 : threads; }
+    // No piece is smaller than `pieceBytes`, and a block is cut only when it holds four
+    // such pieces: below MinPieceBytes, starting a thread costs more than it saves.
+    void SetThreads(unsigned threads, std::size_t pieceBytes = MinPieceBytes)
+    {
+        Threads = threads == 0 ? 1 : threads;
+        PieceBytes = pieceBytes == 0 ? 1 : pieceBytes;
+    }
 
-    // A block is cut into pieces once it holds this many bytes, and no piece is smaller
-    // than MinPieceBytes: below that, starting a thread costs more than it saves.
-    static constexpr std::size_t ParallelBytes = std::size_t(1) << 18;
     static constexpr std::size_t MinPieceBytes = std::size_t(1) << 16;
+    static constexpr std::size_t ParallelBytes = 4 * MinPieceBytes;  // the least block cut, by default
 
 private:
     struct Piece;
@@ -100,6 +104,7 @@ private:
     bool HavePendingX = false;
     bool Stopped = false;
     unsigned Threads;
+    std::size_t PieceBytes = MinPieceBytes;
     std::uint64_t SkippedInPieces = 0;
     ReadOutcome Result;
 };
