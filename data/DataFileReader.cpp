@@ -1,16 +1,15 @@
 #include "data/DataFileReader.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <thread>
-#include <type_traits>
+
+#include <sys/mman.h>
 
 namespace data {
-
-// Values are paired into points by copying their bytes: a point is its X and its Y.
-static_assert(sizeof(DataPoint) == 2 * sizeof(real::Real) && std::is_trivially_copyable_v<DataPoint>
-              && std::is_trivially_copyable_v<real::Real>);
 
 namespace {
 
@@ -54,7 +53,6 @@ std::size_t LastCut(std::string_view bytes)
 // One piece of a block, read on its own thread as if it were a file of its own.
 struct DataFileReader::Piece {
     std::string_view Bytes;
-    bool OnCaller = false;  // no thread could be started for it
     std::vector<real::Real> Values;
     std::vector<std::uint64_t> RowNumbers;  // X is column 0: each point's row in the piece
     std::uint64_t Lines = 0;                // the line ends in the piece
@@ -66,6 +64,18 @@ struct DataFileReader::Piece {
     std::uint64_t Line = 0;  // the bad token's, 1-based within the piece
     std::string Token;
     std::uint64_t TokenLength = 0;
+
+    // Starts on `bytes`, keeping the room of the values of the piece before.
+    void Start(std::string_view bytes)
+    {
+        Bytes = bytes;
+        Values.clear();
+        RowNumbers.clear();
+        Lines = Rows = Skipped = 0;
+        Ended = false;
+        Problem = ReadProblem::None;
+        Line = 0;
+    }
 };
 
 DataFileReader::DataFileReader(data::Points& points, const ReaderOptions& options)
@@ -77,6 +87,14 @@ DataFileReader::DataFileReader(data::Points& points, const ReaderOptions& option
         Probing = true;
     else
         Table.emplace(Options, Options.FindHeader);
+}
+
+DataFileReader::~DataFileReader() = default;
+
+// Once the read has ended, the pieces' room is given back.
+void DataFileReader::ReleasePieces()
+{
+    std::vector<Piece>().swap(Pieces);
 }
 
 bool DataFileReader::Steady() const
@@ -233,24 +251,52 @@ void DataFileReader::ReadPiece(Piece& piece) const
     }
 }
 
+// Makes the memory of the points that a block is likely to add ready for them, while the
+// threads read it: a long list would otherwise have each of its pages found empty and
+// filled in turn on the calling thread, at the cost of a fifth of the whole read. The
+// list's contents are not touched.
+static void PrepareRoom(const data::Points& target, std::size_t points)
+{
+#ifdef MADV_POPULATE_WRITE
+    const std::size_t room = std::min(points, target.capacity() - target.size());
+    if (room == 0)
+        return;
+    constexpr std::uintptr_t page = 4096;
+    auto from = reinterpret_cast<std::uintptr_t>(target.data() + target.size());
+    auto to = reinterpret_cast<std::uintptr_t>(target.data() + target.size() + room);
+    from = (from + page - 1) & ~(page - 1);
+    to &= ~(page - 1);
+    if (from < to)
+        ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+#else
+    (void)target;
+    (void)points;
+#endif
+}
+
 // Reads `bytes`, which start and end at line ends, in pieces on several threads, and
 // takes their points in order as if they had been read in order.
 void DataFileReader::ReadPieces(std::string_view bytes)
 {
-    const std::size_t count = std::min<std::size_t>(Threads, bytes.size() / PieceBytes);
-    std::vector<Piece> pieces;
+    // More pieces than threads, taken in turn, so that a thread the system holds back
+    // delays only its own piece.
+    const std::size_t count = std::min<std::size_t>(std::size_t(Threads) * PiecesPerThread, bytes.size() / PieceBytes);
+    std::vector<Piece>& pieces = Pieces;
     try {
-        pieces.reserve(count);
+        pieces.resize(count);
         std::size_t from = 0;
+        std::size_t used = 0;
         for (std::size_t i = 1; i < count; ++i) {
             const std::size_t cut = NextCut(bytes, std::max(from, bytes.size() / count * i));
             if (cut == NoCut || cut >= bytes.size())
                 break;
-            pieces.emplace_back().Bytes = bytes.substr(from, cut - from);
+            pieces[used++].Start(bytes.substr(from, cut - from));
             from = cut;
         }
-        pieces.emplace_back().Bytes = bytes.substr(from);
+        pieces[used++].Start(bytes.substr(from));
+        pieces.resize(used);
     } catch (const std::bad_alloc&) {
+        pieces.clear();
         FeedInOrder(bytes);
         return;
     }
@@ -259,24 +305,28 @@ void DataFileReader::ReadPieces(std::string_view bytes)
         return;
     }
 
+    // As many points as the block likely holds, from what the file gave so far.
+    const std::size_t likely = ValuesRead > 0 && BytesRead > 0
+        ? std::size_t(double(bytes.size()) * double(ValuesRead) / double(BytesRead) / 2 * 1.05)
+        : bytes.size() / 16;
     {
         std::vector<std::thread> threads;
+        std::atomic<std::size_t> next { 0 };
+        const auto readPieces = [this, &pieces, &next] {
+            for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < pieces.size();)
+                ReadPiece(pieces[i]);
+        };
+        const std::size_t helpers = std::min<std::size_t>(Threads, pieces.size()) - 1;
         try {
-            threads.reserve(pieces.size() - 1);
-        } catch (const std::bad_alloc&) {
+            threads.reserve(helpers + 1);
+            threads.emplace_back([this, likely] { PrepareRoom(Target, likely); });
+            for (std::size_t i = 0; i < helpers; ++i)
+                threads.emplace_back(readPieces);
+        } catch (const std::exception&) {
+            // A thread that cannot be started leaves its pieces to the others and to the
+            // calling thread, which reads until none is left.
         }
-        for (std::size_t i = 1; i < pieces.size(); ++i) {
-            try {
-                threads.emplace_back([this, &pieces, i] { ReadPiece(pieces[i]); });
-            } catch (const std::exception&) {
-                // No thread: the calling thread reads the piece itself.
-                pieces[i].OnCaller = true;
-            }
-        }
-        ReadPiece(pieces[0]);
-        for (Piece& piece : pieces)
-            if (piece.OnCaller)
-                ReadPiece(piece);
+        readPieces();
         for (std::thread& thread : threads)
             thread.join();
     }
@@ -292,6 +342,8 @@ void DataFileReader::ReadPieces(std::string_view bytes)
         }
         SkippedInPieces += piece.Skipped;
         CountSkipped();
+        ValuesRead += piece.Values.size();
+        BytesRead += piece.Bytes.size();
         if (!Append(piece.Values))
             return;
         if (piece.Problem == ReadProblem::BadToken) {
@@ -448,6 +500,7 @@ void DataFileReader::Finish()
         CountSkipped();
     }
     Stopped = true;
+    ReleasePieces();
 }
 
 void DataFileReader::Fail(ReadProblem problem, int systemError)
@@ -461,6 +514,7 @@ void DataFileReader::Fail(ReadProblem problem, int systemError)
     }
     Stopped = true;
     CountSkipped();
+    ReleasePieces();
 }
 
 void DataFileReader::Cut(std::uint64_t bytesRead, std::uint64_t bytesAtOpen)

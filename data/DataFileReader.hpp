@@ -49,6 +49,7 @@ struct ReadOutcome {
 class DataFileReader {
 public:
     explicit DataFileReader(data::Points& points, const ReaderOptions& options = {});
+    ~DataFileReader();
     DataFileReader(const DataFileReader&) = delete;
     DataFileReader& operator=(const DataFileReader&) = delete;
 
@@ -76,6 +77,7 @@ public:
     }
 
     static constexpr std::size_t MinPieceBytes = std::size_t(1) << 16;
+    static constexpr unsigned PiecesPerThread = 4;
     static constexpr std::size_t ParallelBytes = 4 * MinPieceBytes;  // the least block cut, by default
 
 private:
@@ -92,6 +94,7 @@ private:
     bool DecideSeparators(std::string_view bytes, bool whole);
     void FlushProbe();
     void CountSkipped();
+    void ReleasePieces();
 
     data::Points& Target;
     ReaderOptions Options;  // for a .csv or .tsv name, with its separator once it is found
@@ -106,6 +109,9 @@ private:
     unsigned Threads;
     std::size_t PieceBytes = MinPieceBytes;
     std::uint64_t SkippedInPieces = 0;
+    std::vector<Piece> Pieces;      // kept from block to block, with the room of their values
+    std::uint64_t ValuesRead = 0;   // by the pieces so far, in BytesRead bytes
+    std::uint64_t BytesRead = 0;
     ReadOutcome Result;
 };
 
