@@ -91,7 +91,8 @@ ReadOutcome ReadBlocks(int fd, std::optional<std::uint64_t> sizeAtOpen, data::Po
             reader.Finish();
             break;
         }
-        const std::size_t wanted = std::size_t(std::min<std::uint64_t>(blockBytes, limit - bytesRead));
+        // The first block is small: what it gives sizes the point list before the large ones.
+        const std::size_t wanted = std::size_t(std::min<std::uint64_t>(first ? DataFileBlockBytes : blockBytes, limit - bytesRead));
         const ssize_t got = ::read(fd, block.get(), wanted);
         if (got < 0) {
             if (errno == EINTR)

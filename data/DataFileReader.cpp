@@ -139,6 +139,8 @@ bool DataFileReader::Append(std::vector<real::Real>& values)
     return true;
 }
 
+// Pairs the value of `token` with the pending X into Target, or keeps it as the next X.
+// False when the read stops: a bad token, or the list could not grow.
 bool DataFileReader::TakeValue(const DataFileScanner::Token& token)
 {
     const real::ParseResult value = real::ParseToken(token.Text);
@@ -148,14 +150,22 @@ bool DataFileReader::TakeValue(const DataFileScanner::Token& token)
         Result.Line = token.Line;
         Result.TokenLength = token.Length;
         Result.Token.assign(token.Text);
+        Stopped = true;
         return false;
+    }
+    if (!HavePendingX) {
+        PendingX = value.Value;
+        HavePendingX = true;
+        return true;
     }
     try {
-        Values.push_back(value.Value);
+        Target.push_back(DataPoint { PendingX, value.Value });
     } catch (const std::bad_alloc&) {
-        Result.Problem = ReadProblem::OutOfMemory;
+        // push_back leaves the list as it was: every point before this one stays.
+        Fail(ReadProblem::OutOfMemory);
         return false;
     }
+    HavePendingX = false;
     return true;
 }
 
@@ -182,21 +192,21 @@ void DataFileReader::FeedInOrder(std::string_view bytes)
     if (PlainScanner) {
         PlainScanner->Feed(bytes);
         DataFileScanner::Token token;
-        bool going = true;
-        while (going && PlainScanner->Next(token))
-            going = TakeValue(token);
-        // The values before a bad token are points of the file like any others.
-        const ReadProblem problem = Result.Problem;
-        Result.Problem = ReadProblem::None;
-        if (!Append(Values))
-            return;
-        Result.Problem = problem;
-        if (problem != ReadProblem::None || PlainScanner->Ended())
+        while (PlainScanner->Next(token))
+            if (!TakeValue(token))
+                return;
+        if (PlainScanner->Ended())
             Stopped = true;
         return;
     }
-    Table->Feed(bytes, Values, nullptr);
-    if (Append(Values))
+    // In slices, so that the values waiting to be paired stay few.
+    constexpr std::size_t slice = std::size_t(1) << 16;
+    for (std::size_t at = 0; at < bytes.size() || at == 0; at += slice) {
+        const bool going = Table->Feed(bytes.substr(at, slice), Values, nullptr);
+        if (!Append(Values) || !going)
+            break;
+    }
+    if (!Stopped)
         TakeTableStop();
     CountSkipped();
 }
@@ -485,14 +495,8 @@ void DataFileReader::Finish()
         return;
     if (PlainScanner) {
         DataFileScanner::Token token;
-        if (PlainScanner->Finish(token) && !TakeValue(token)) {
-            const ReadProblem problem = Result.Problem;
-            Result.Problem = ReadProblem::None;
-            if (Append(Values))
-                Result.Problem = problem;
-        } else {
-            Append(Values);
-        }
+        if (PlainScanner->Finish(token))
+            TakeValue(token);
     } else {
         Table->Finish(Values, nullptr);
         if (Append(Values))

@@ -35,6 +35,18 @@ inline void TableScanner::Byte(char c, bool content)
         Y.Add(c, content);
 }
 
+inline const char* TableScanner::Run(const char* from, const char* end)
+{
+    const char* to = from + 1;
+    while (to < end && Kinds[static_cast<unsigned char>(*to)] == Other)
+        ++to;
+    if (CaptureX)
+        X.AddRun(from, std::size_t(to - from));
+    if (CaptureY)
+        Y.AddRun(from, std::size_t(to - from));
+    return to;
+}
+
 inline void TableScanner::StartField()
 {
     ++FieldNumber;
@@ -124,9 +136,12 @@ bool TableScanner::Feed(std::string_view block, std::vector<real::Real>& values,
 {
     if (EndReached || Result.Problem != Stop::Why::None)
         return false;
-    for (const char c : block) {
+    const char* const end = block.data() + block.size();
+    for (const char* p = block.data(); p < end;) {
+        const char c = *p;
         const Kind kind = Kinds[static_cast<unsigned char>(c)];
         if (kind == LineFeed || kind == CarriageReturn) {
+            ++p;
             const bool sameLineEnd = kind == LineFeed && AfterCarriageReturn;
             AfterCarriageReturn = kind == CarriageReturn;
             if (sameLineEnd)
@@ -142,24 +157,36 @@ bool TableScanner::Feed(std::string_view block, std::vector<real::Real>& values,
             EndReached = true;
             return false;
         }
-        if (Ignoring)
+        if (Ignoring) {
+            ++p;
             continue;
+        }
         if (Runs) {
             if (kind == Blank) {
                 State = Field::Start;
+                ++p;
             } else if (kind == CommentByte) {
                 State = Field::Start;
                 Ignoring = true;
+                ++p;
             } else {
                 if (State == Field::Start) {
                     StartField();
                     State = Field::Run;
                     HasContent = true;
                 }
-                Byte(c, true);
+                p = Run(p, end);
             }
             continue;
         }
+        if (kind == Other && State != Field::Quoted) {
+            // The common case: a field's digits, read at once.
+            HasContent = true;
+            State = Field::Plain;
+            p = Run(p, end);
+            continue;
+        }
+        ++p;
         switch (kind) {
         case Blank:
             if (State == Field::Quoted) {

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -78,6 +79,15 @@ private:
             if (content)
                 ContentEnd = Stored;
         }
+        void AddRun(const char* bytes, std::size_t count)
+        {
+            if (Stored < DataFileScanner::MaxTokenBytes) {
+                const std::size_t room = std::size_t(DataFileScanner::MaxTokenBytes - Stored);
+                std::memcpy(Bytes + Stored, bytes, count < room ? count : room);
+            }
+            Stored += count;
+            ContentEnd = Stored;
+        }
         std::string_view Text() const
         {
             return { Bytes, std::size_t(ContentEnd < DataFileScanner::MaxTokenBytes ? ContentEnd
@@ -86,6 +96,8 @@ private:
     };
 
     void Byte(char c, bool content);
+    // The run of field bytes (Other) that starts at `from`; where it ends.
+    const char* Run(const char* from, const char* end);
     void StartField();
     void EndLine(std::vector<real::Real>& values, std::vector<std::uint64_t>* rowNumbers);
     void EndRow(std::vector<real::Real>& values, std::vector<std::uint64_t>* rowNumbers);

@@ -328,11 +328,14 @@ TEST_F(DataFileLoader, SkippedRowsOfSeveralFilesAreToldOnce)
     Open(Fixture("missing_field.csv"));
     Record.HeldSkippedRows = nullptr;
     EXPECT_EQ(Messages(), std::vector<std::string> {});
+    ASSERT_EQ(held.size(), 2u);
+    EXPECT_EQ(held[0].Path, Fixture("missing_field.csv"));
+    EXPECT_EQ(held[1].Rows, 2u);
     data::TellSkippedRows(Record, held);
-    EXPECT_EQ(Messages(), (std::vector<std::string> { "Rows whose chosen column is empty or missing were skipped: 2 in " +
-                                                      Fixture("missing_field.csv") + ", 2 in " +
-                                                      Fixture("missing_field.csv") + "." }));
+    EXPECT_EQ(Messages(), std::vector<std::string> { data::SkippedRowsMessage(held) });
 
+    EXPECT_EQ(data::SkippedRowsMessage({ { "a.csv", 3 }, { "b\x01.csv", 1 } }),
+              "Rows whose chosen column is empty or missing were skipped: 3 in a.csv, 1 in b\\x01.csv.");
     std::vector<data::SkippedRowsNote> many(40, { "/data/run/channel.csv", 1 });
     const std::string text = data::SkippedRowsMessage(many);
     EXPECT_LE(text.size(), data::ErrorTextLimit);
