@@ -679,7 +679,8 @@ TEST_F(ExportTest, HelpTellsHowToExport)
     EXPECT_EQ(run.ExitCode, 0);
     EXPECT_EQ(run.Err, "");
     for (const char* part : { "--export OUT", "--size WxH", ".png", ".svg", ".pdf", "800x600", "standard error",
-             "--scale F", "1/96 inch", "0.75 pt", "sans-serif", "standard input" })
+             "--scale F", "1/96 inch", "0.75 pt", "sans-serif", "standard input", "OUT - writes the picture to standard output",
+             "--format FORMAT", "up to the next --color", "only one of its kind", "--colors cycle", "New starts again at RED" })
         EXPECT_NE(run.Out.find(part), std::string::npos) << part;
 }
 
