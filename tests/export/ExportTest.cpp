@@ -71,21 +71,28 @@ protected:
             out = Path("stdout.txt");
         if (err.empty())
             err = Path("stderr.txt");
-        // Under the leak checker, its summary of suppressed system-library leaks would
-        // otherwise land on standard error.
-        const char* lsan = std::getenv("LSAN_OPTIONS");
-        std::string leakOptions = std::string(lsan != nullptr ? lsan : "") + ":print_suppressions=0";
-        std::string command = shell + " env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " + environment + " LSAN_OPTIONS=" + Quoted(leakOptions) + " "
-            + Quoted(program);
-        for (const std::string& arg : args)
-            command += " " + Quoted(arg);
-        command += " >" + Quoted(out) + " 2>" + Quoted(err);
+        std::string command = shell + Command(program, args, environment) + " >" + Quoted(out) + " 2>" + Quoted(err);
         int status = std::system(("sh -c " + Quoted(command)).c_str());
         Outcome run;
         run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         run.Out = ReadText(out);
         run.Err = ReadText(err);
         return run;
+    }
+
+    // The shell text that runs `program` with `args` as Start does, without its redirections.
+    static std::string Command(const std::string& program, const std::vector<std::string>& args,
+                               const std::string& environment = "")
+    {
+        // Under the leak checker, its summary of suppressed system-library leaks would
+        // otherwise land on standard error.
+        const char* lsan = std::getenv("LSAN_OPTIONS");
+        std::string leakOptions = std::string(lsan != nullptr ? lsan : "") + ":print_suppressions=0";
+        std::string command = " env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " + environment + " LSAN_OPTIONS=" + Quoted(leakOptions) + " "
+            + Quoted(program);
+        for (const std::string& arg : args)
+            command += " " + Quoted(arg);
+        return command;
     }
 
     Outcome Plotrax(const std::vector<std::string>& args, const std::string& environment = "")
@@ -871,11 +878,11 @@ TEST_F(ExportTest, ReadsStandardInputAndWritesStandardOutput)
 TEST_F(ExportTest, ReportsAStandardOutputThatCannotTakeThePicture)
 {
     const std::string small = Fixture("small.txt");
-    const std::string quotedProgram = Quoted(PLOTRAX_EXE) + " --export - " + Quoted(small);
+    const std::string toStandardOutput = Command(PLOTRAX_EXE, { "--export", "-", small });
 
     // `script` runs the program on a terminal of its own; what it writes there comes back.
     const std::string shown = Path("terminal.txt");
-    const int status = std::system(("script -qec " + Quoted(quotedProgram) + " /dev/null >" + Quoted(shown)
+    const int status = std::system(("script -qec " + Quoted(toStandardOutput) + " /dev/null >" + Quoted(shown)
         + " 2>&1 </dev/null").c_str());
     if (WIFEXITED(status) && WEXITSTATUS(status) == 127) {
         const char* noSkip = std::getenv("PLOTRAX_NO_SKIP");
@@ -899,7 +906,7 @@ TEST_F(ExportTest, ReportsAStandardOutputThatCannotTakeThePicture)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.Out);
         const std::string err = Path("err.txt");
-        const std::string command = row.Shell + quotedProgram + " >" + (row.Out == "&-" ? row.Out : Quoted(row.Out))
+        const std::string command = row.Shell + toStandardOutput + " >" + (row.Out == "&-" ? row.Out : Quoted(row.Out))
             + " 2>" + Quoted(err);
         const int code = std::system(("sh -c " + Quoted(command)).c_str());
         EXPECT_EQ(WEXITSTATUS(code), 1);
@@ -909,7 +916,7 @@ TEST_F(ExportTest, ReportsAStandardOutputThatCannotTakeThePicture)
     {
         // The reader closes its end before the program starts.
         const std::string err = Path("err.txt"), ready = Path("ready"), code = Path("code");
-        const std::string command = "{ while [ ! -e " + Quoted(ready) + " ]; do sleep 0.01; done; " + quotedProgram
+        const std::string command = "{ while [ ! -e " + Quoted(ready) + " ]; do sleep 0.01; done; " + toStandardOutput
             + " 2>" + Quoted(err) + "; echo $? >" + Quoted(code) + "; } | { exec 0<&-; touch " + Quoted(ready) + "; }";
         ASSERT_EQ(std::system(("sh -c " + Quoted(command)).c_str()), 0);
         EXPECT_EQ(ReadText(code), "1\n");
@@ -919,7 +926,7 @@ TEST_F(ExportTest, ReportsAStandardOutputThatCannotTakeThePicture)
     // Appended to, the data file would get a picture after its numbers.
     const std::string data = Path("data.txt"), err = Path("err.txt");
     std::ofstream(data) << "1 2\n3 4\n";
-    const std::string command = quotedProgram + " " + Quoted(data) + " >>" + Quoted(data) + " 2>" + Quoted(err);
+    const std::string command = toStandardOutput + " " + Quoted(data) + " >>" + Quoted(data) + " 2>" + Quoted(err);
     EXPECT_EQ(WEXITSTATUS(std::system(("sh -c " + Quoted(command)).c_str())), 2);
     EXPECT_EQ(ReadText(err), "plotrax: standard output is the data file " + data + ": drawing it would write over its data\n");
     EXPECT_EQ(ReadText(data), "1 2\n3 4\n");
