@@ -751,6 +751,12 @@ TEST_F(ExportTest, ColoursAndStylesApplyToTheFilesAfterThem)
     std::ofstream(empty) << "";
     const std::vector<std::string> eleven { "--colors", "cycle", two, two, two, two, empty, two, two, two, two, two,
         two, two };
+    std::vector<std::string> cycle;
+    for (const char* colour : { "#ff0000", "#800040", "#a6caf0", "#804000", "#808000", "#008000", "#008080",
+             "#00ffff", "#800080", "#0000ff", "#ff0000" }) {
+        cycle.push_back(std::string(colour) + " line 2");
+        cycle.push_back(std::string(colour) + " markers 2");
+    }
     const struct {
         std::vector<std::string> Files;
         std::vector<std::string> Shapes;
@@ -769,14 +775,8 @@ TEST_F(ExportTest, ColoursAndStylesApplyToTheFilesAfterThem)
         { { "--colors", "cycle", four, three, "--color", "PURPLE" },
             { "#800080 line 4", "#800080 markers 4", "#800080 line 3", "#800080 markers 3" } },
         // The whole list in its order, an empty file taking no turn, then RED again.
-        { eleven, {} },
+        { eleven, cycle },
     };
-    std::vector<std::string> cycle;
-    for (const char* colour : { "#ff0000", "#800040", "#a6caf0", "#804000", "#808000", "#008000", "#008080",
-             "#00ffff", "#800080", "#0000ff", "#ff0000" }) {
-        cycle.push_back(std::string(colour) + " line 2");
-        cycle.push_back(std::string(colour) + " markers 2");
-    }
     for (const auto& row : rows) {
         std::string line;
         for (const std::string& arg : row.Files)
@@ -788,7 +788,7 @@ TEST_F(ExportTest, ColoursAndStylesApplyToTheFilesAfterThem)
         Outcome run = Plotrax(args);
         ASSERT_EQ(run.ExitCode, 0) << run.Err;
         EXPECT_EQ(run.Err, "");
-        EXPECT_EQ(DataSetShapes(svg), row.Shapes.empty() ? cycle : row.Shapes);
+        EXPECT_EQ(DataSetShapes(svg), row.Shapes);
     }
 }
 
