@@ -5,7 +5,9 @@
 #include <cstring>
 #include <iterator>
 #include <new>
+#include <system_error>
 #include <thread>
+#include <utility>
 
 #include <sys/mman.h>
 
@@ -16,6 +18,23 @@ namespace {
 constexpr std::size_t NoCut = std::size_t(-1);
 // The bytes of a .csv or .tsv file held back, at most, while its first line is looked for.
 constexpr std::size_t ProbeLimit = std::size_t(1) << 20;
+
+std::atomic<int> ThreadsLeft { -1 };
+
+// A thread for `work`, unless the limit of the tests is reached: then it fails as
+// std::thread fails when the system cannot start one.
+template <typename Work>
+std::thread StartThread(Work&& work)
+{
+    int left = ThreadsLeft.load();
+    while (left >= 0 && !ThreadsLeft.compare_exchange_weak(left, left - 1)) {
+    }
+    if (left == 0) {
+        ThreadsLeft.store(0);
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    }
+    return std::thread(std::forward<Work>(work));
+}
 
 unsigned MachineThreads()
 {
@@ -327,11 +346,18 @@ void DataFileReader::ReadPieces(std::string_view bytes)
                 ReadPiece(pieces[i]);
         };
         const std::size_t helpers = std::min<std::size_t>(Threads, pieces.size()) - 1;
+        // The room for the threads comes first: a thread started must be kept to be joined.
+        bool room = true;
         try {
             threads.reserve(helpers + 1);
-            threads.emplace_back([this, likely] { PrepareRoom(Target, likely); });
-            for (std::size_t i = 0; i < helpers; ++i)
-                threads.emplace_back(readPieces);
+        } catch (const std::bad_alloc&) {
+            room = false;
+        }
+        try {
+            for (std::size_t i = 0; room && i < helpers; ++i)
+                threads.push_back(StartThread(readPieces));
+            if (room)
+                threads.push_back(StartThread([this, likely] { PrepareRoom(Target, likely); }));
         } catch (const std::exception&) {
             // A thread that cannot be started leaves its pieces to the others and to the
             // calling thread, which reads until none is left.
@@ -385,6 +411,10 @@ void DataFileReader::ReadPieces(std::string_view bytes)
 void DataFileReader::FeedBlock(std::string_view block)
 {
     std::size_t at = 0;
+    // The room of the pieces is kept while large blocks come, not while a file is followed
+    // in small steps.
+    if (block.size() < 4 * PieceBytes && !Pieces.empty())
+        ReleasePieces();
     if (Threads > 1 && block.size() >= 4 * PieceBytes) {
         // The first line goes on from the block before; the lines that are skipped, and a
         // row that may be a header, are read in order.
@@ -527,6 +557,8 @@ void DataFileReader::Cut(std::uint64_t bytesRead, std::uint64_t bytesAtOpen)
     Result.BytesRead = bytesRead;
     Result.BytesAtOpen = bytesAtOpen;
 }
+
+void LimitReaderThreads(int threads) { ThreadsLeft.store(threads < 0 ? -1 : threads); }
 
 ReadOutcome ReadDataBytes(std::string_view bytes, data::Points& points, const ReaderOptions& options)
 {

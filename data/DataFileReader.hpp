@@ -115,6 +115,10 @@ private:
     ReadOutcome Result;
 };
 
+// For the program's tests: at most `threads` more threads start for reading pieces; the
+// next start fails as it does when the system has no thread to give. Negative: no limit.
+void LimitReaderThreads(int threads);
+
 // Reads a whole file's bytes, already in memory, into `points`.
 ReadOutcome ReadDataBytes(std::string_view bytes, data::Points& points, const ReaderOptions& options = {});
 

@@ -400,4 +400,23 @@ TEST(DataFileReader, ReadsPiecesOnThreadsAsInOrder)
     }
 }
 
+// When the system starts no thread, or only some, the calling thread reads what is left.
+TEST(DataFileReader, ReadsThePiecesOfThreadsThatCannotStart)
+{
+    const std::vector<BigCase> cases = BigCases();
+    for (const BigCase& c : { cases[0], cases[6], cases[8] }) {
+        SCOPED_TRACE(c.Name);
+        data::Points inOrder;
+        const data::ReadOutcome expected = ReadWith(c.Bytes, c.Options, 1, {}, inOrder);
+        for (const int started : { 0, 1, 3 }) {
+            data::LimitReaderThreads(started);
+            data::Points points;
+            const data::ReadOutcome outcome = ReadWith(c.Bytes, c.Options, 15, {}, points);
+            data::LimitReaderThreads(-1);
+            EXPECT_EQ(outcome, expected) << started;
+            EXPECT_EQ(points, inOrder) << started;
+        }
+    }
+}
+
 }  // namespace
