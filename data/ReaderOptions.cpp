@@ -30,7 +30,7 @@ ReaderOptions ForFile(const ReaderOptions& given, std::string_view path)
     table.Table = true;
     if (given.Separators.empty()) {
         table.FindSeparator = true;
-        table.Separators = csv ? "," : "\t";
+        table.Separators.assign(1, csv ? ',' : '\t');
     }
     table.FindHeader = given.SkipLines == 0;
     return table;

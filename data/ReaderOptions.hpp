@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace data {
 
@@ -24,6 +25,26 @@ struct ReaderOptions {
     // are not both numbers is a header and skipped.
     bool FindSeparator = false;
     bool FindHeader = false;
+
+    // The plain format with `skipLines` left out and `commentChars` starting comments.
+    static ReaderOptions PlainFormat(std::uint64_t skipLines, std::string commentChars = {})
+    {
+        ReaderOptions options;
+        options.SkipLines = skipLines;
+        options.CommentChars = std::move(commentChars);
+        return options;
+    }
+    // A table of fields parted by `separators` (none: by blanks), X and Y from these columns.
+    static ReaderOptions TableOf(std::string separators, int xColumn = 1, int yColumn = 2, std::uint64_t skipLines = 0,
+                                 std::string commentChars = {})
+    {
+        ReaderOptions options = PlainFormat(skipLines, std::move(commentChars));
+        options.Separators = std::move(separators);
+        options.Table = true;
+        options.XColumn = xColumn;
+        options.YColumn = yColumn;
+        return options;
+    }
 
     // No option was given: the plain format.
     bool Plain() const { return *this == ReaderOptions {}; }

@@ -400,7 +400,7 @@ TEST_F(PlotWindowTest, ReaderOptionsReachFileOpenAndSkippedRowsAreToldOncePerLoa
     std::ofstream(second) << "1 2\n# none\n3\n4 5\n";
     Application.reset();
     rec::Reset();
-    const data::ReaderOptions reader { .CommentChars = "#", .Table = true };
+    const data::ReaderOptions reader = data::ReaderOptions::TableOf("", 1, 2, 0, "#");
     Application = std::make_unique<PlotApplication>("Plotrax", std::vector<std::string> { first, second },
                                                     SW_SHOWNORMAL, std::vector<app::FileLook> {}, app::ColorCycle(),
                                                     reader);

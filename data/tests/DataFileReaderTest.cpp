@@ -200,8 +200,7 @@ struct TableCase {
 data::ReaderOptions Csv(std::string separators = ",", int x = 1, int y = 2, std::uint64_t skip = 0,
                         std::string comment = "")
 {
-    return { .SkipLines = skip, .CommentChars = comment, .Separators = separators, .Table = true, .XColumn = x,
-             .YColumn = y };
+    return data::ReaderOptions::TableOf(separators, x, y, skip, comment);
 }
 
 const std::vector<TableCase>& TableCases()
@@ -216,11 +215,11 @@ const std::vector<TableCase>& TableCases()
         { "TsvName", data::ForFile({}, "b.tsv"), "t\tv\n1\t2\n3\t4\n", { { "1", "2" }, { "3", "4" } } },
         { "SemicolonName", data::ForFile({}, "c.csv"), "t;v\n1;2\n", { { "1", "2" } } },
         { "TabBeforeComma", data::ForFile({}, "d.tsv"), "t\tv,w\n1\t2,5\n", {}, 0, ReadProblem::BadToken, 2, "2,5" },
-        { "CsvNameWithComments", data::ForFile({ .CommentChars = "#" }, "x.csv"),
+        { "CsvNameWithComments", data::ForFile(O::PlainFormat(0, "#"), "x.csv"),
           "# made by logger, v2\nt;v # names\n1;2 # first\n", { { "1", "2" } } },
-        { "CsvNameWithColumns", data::ForFile({ .Table = true, .XColumn = 0, .YColumn = 3 }, "x.csv"),
+        { "CsvNameWithColumns", data::ForFile(O::TableOf("", 0, 3), "x.csv"),
           "time,name,value\n0,pump,1\n0,valve,2\n", { { "1", "1" }, { "2", "2" } } },
-        { "CsvNameWithSkipHasNoHeader", data::ForFile({ .SkipLines = 1 }, "x.csv"), "title\nt,v\n1,2\n", {}, 0,
+        { "CsvNameWithSkipHasNoHeader", data::ForFile(O::PlainFormat(1), "x.csv"), "title\nt,v\n1,2\n", {}, 0,
           ReadProblem::BadToken, 2, "t" },
         { "HeaderWithOptions", Csv(",", 1, 2, 1), "time,value\n0,1\n", { { "0", "1" } } },
         { "HeaderWithSeparatorOnly", Csv(","), "time,value\n0,1\n", {}, 0, ReadProblem::BadToken, 1, "time" },
@@ -231,7 +230,7 @@ const std::vector<TableCase>& TableCases()
         { "CommentLinesAndCommentsAfterNumbers", Csv(",", 1, 2, 0, "#"),
           "# logger v2\n1,2 # first\n  # indented\n3,4#\n\"#5\",6\n", { { "1", "2" }, { "3", "4" } }, 0,
           ReadProblem::BadToken, 5, "#5" },
-        { "ColumnsThreeAndFiveOfSix", O { .Table = true, .XColumn = 3, .YColumn = 5 },
+        { "ColumnsThreeAndFiveOfSix", O::TableOf("", 3, 5),
           "1 2 3 4 5 6\n7\t8 9 10 11 12\n", { { "3", "5" }, { "9", "11" } } },
         { "ColumnZeroCountsEveryRow", Csv(",", 0, 2, 1), "name,v\na,10\nb,\n\nc,30\n",
           { { "1", "10" }, { "3", "30" } }, 1 },
@@ -246,12 +245,12 @@ const std::vector<TableCase>& TableCases()
         { "CtrlZEndsTheLastRow", Csv(","), "1,2\n3,4\x1a" "5,6\n", { { "1", "2" }, { "3", "4" } } },
         { "AQuotedEmptyFieldIsEmpty", Csv(","), "\"\",2\n1,2\n", { { "1", "2" } }, 1 },
         { "BlankAsSeparator", Csv(" "), "1  2\n1 2\n", { { "1", "2" } }, 1 },
-        { "TheSameColumnTwice", O { .Table = true, .XColumn = 2, .YColumn = 2 }, "a 5\n", { { "5", "5" } } },
-        { "PlainSkipsLines", O { .SkipLines = 2 }, "title\r\nx y\r\n1 2\r\n3\r\n4", { { "1", "2" }, { "3", "4" } } },
-        { "PlainSkipsMoreLinesThanThereAre", O { .SkipLines = 9 }, "1 2\n", {} },
-        { "PlainLineNumbersCountSkippedLines", O { .SkipLines = 1 }, "x y\n1 2\nz\n", { { "1", "2" } }, 0,
+        { "TheSameColumnTwice", O::TableOf("", 2, 2), "a 5\n", { { "5", "5" } } },
+        { "PlainSkipsLines", O::PlainFormat(2), "title\r\nx y\r\n1 2\r\n3\r\n4", { { "1", "2" }, { "3", "4" } } },
+        { "PlainSkipsMoreLinesThanThereAre", O::PlainFormat(9), "1 2\n", {} },
+        { "PlainLineNumbersCountSkippedLines", O::PlainFormat(1), "x y\n1 2\nz\n", { { "1", "2" } }, 0,
           ReadProblem::BadToken, 3, "z" },
-        { "PlainComments", O { .CommentChars = "#;" }, "1 2 # 9 9\n3\n; 8 8\n4#5\n", { { "1", "2" }, { "3", "4" } } },
+        { "PlainComments", O::PlainFormat(0, "#;"), "1 2 # 9 9\n3\n; 8 8\n4#5\n", { { "1", "2" }, { "3", "4" } } },
     };
     return cases;
 }
@@ -346,7 +345,7 @@ std::vector<BigCase> BigCases()
                          while (text.size() < size)
                              text += number() + " " + number() + (random() % 4 ? "\n" : " # note 1 2\n# only a comment\n");
                          return text;
-                     }(), data::ReaderOptions { .SkipLines = 2, .CommentChars = "#" } });
+                     }(), data::ReaderOptions::PlainFormat(2, "#") });
     const auto table = [&](char separator, bool gaps) {
         std::string text = "time,value,flag\n";
         text[4] = text[10] = separator;
@@ -360,16 +359,15 @@ std::vector<BigCase> BigCases()
     };
     cases.push_back({ "CsvByName", table(',', true), data::ForFile({}, "f.csv") });
     cases.push_back({ "TsvRowNumbers", table('\t', true),
-                      data::ReaderOptions { .SkipLines = 1, .Separators = "\t", .Table = true, .XColumn = 0,
-                                            .YColumn = 2 } });
+                      data::ReaderOptions::TableOf("\t", 0, 2, 1) });
     {
         std::string text = table(';', false);
         text.insert(text.find('\n', text.size() / 2) + 1, "1;x;\n");
         cases.push_back({ "TableWithABadNumber", text,
-                          data::ReaderOptions { .SkipLines = 1, .Separators = ";", .Table = true } });
+                          data::ReaderOptions::TableOf(";", 1, 2, 1) });
     }
     cases.push_back({ "BlankSeparatedColumns", lines(size, 6, true),
-                      data::ReaderOptions { .CommentChars = "#", .Table = true, .XColumn = 3, .YColumn = 5 } });
+                      data::ReaderOptions::TableOf("", 3, 5, 0, "#") });
     return cases;
 }
 
@@ -382,10 +380,12 @@ TEST(DataFileReader, ReadsPiecesOnThreadsAsInOrder)
         data::Points inOrder;
         const data::ReadOutcome expected = ReadWith(c.Bytes, c.Options, 1, {}, inOrder);
         ASSERT_GT(inOrder.size(), 10u);
-        if (c.Name.starts_with("ABadToken") || c.Name == "TableWithABadNumber")
+        if (c.Name.starts_with("ABadToken") || c.Name == "TableWithABadNumber") {
             EXPECT_EQ(expected.Problem, ReadProblem::BadToken);
-        if (c.Name.starts_with("CtrlZ"))
+        }
+        if (c.Name.starts_with("CtrlZ")) {
             EXPECT_LT(inOrder.size() * 2, c.Bytes.size() / 8);
+        }
         const std::size_t third = c.Bytes.size() / 3;
         const std::vector<std::vector<std::size_t>> blockings = {
             {}, { third }, { third, third + 1 }, { third - 7, 2 * third + 3 }, { 1, 2, 3, third * 2 } };

@@ -146,13 +146,13 @@ TEST(CommandLine, ReaderOptionsSayHowTheFilesAreRead)
         O Reader;
     } cases[] = {
         { { "a.txt" }, O {} },
-        { { "--skip", "3", "a.txt" }, O { .SkipLines = 3 } },
-        { { "--skip=0", "--comment", "#%", "a.txt" }, O { .CommentChars = "#%" } },
-        { { "--separator", ",", "a.txt" }, O { .Separators = ",", .Table = true } },
-        { { "--separator=\\t;", "a.txt" }, O { .Separators = "\t;", .Table = true } },
-        { { "--columns", "0,7", "a.txt" }, O { .Table = true, .XColumn = 0, .YColumn = 7 } },
+        { { "--skip", "3", "a.txt" }, O::PlainFormat(3) },
+        { { "--skip=0", "--comment", "#%", "a.txt" }, O::PlainFormat(0, "#%") },
+        { { "--separator", ",", "a.txt" }, O::TableOf(",") },
+        { { "--separator=\\t;", "a.txt" }, O::TableOf("\t;") },
+        { { "--columns", "0,7", "a.txt" }, O::TableOf("", 0, 7) },
         { { "--export", "o.png", "--columns=3,5", "--separator", " ", "--skip", "18446744073709551615", "a.txt" },
-          O { .SkipLines = 18446744073709551615u, .Separators = " ", .Table = true, .XColumn = 3, .YColumn = 5 } },
+          O::TableOf(" ", 3, 5, 18446744073709551615u) },
     };
     for (const auto& c : cases) {
         CommandLine line = Parse(c.Arguments);
