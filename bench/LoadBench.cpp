@@ -99,8 +99,8 @@ void BM_LoadReal(benchmark::State& state)
 }
 BENCHMARK(BM_LoadReal)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// What ReadDataFile does with a regular file, on a chosen number of threads: blocks of
-// DataFileLargeBlockBytes into one reader.
+// What ReadDataFile does with a regular file, on a chosen number of threads: a first block
+// of DataFileBlockBytes that sizes the point list, then blocks of DataFileLargeBlockBytes.
 data::Points ReadOnThreads(const std::string& path, unsigned threads, data::ReadOutcome& outcome)
 {
     data::Points points;
@@ -113,7 +113,7 @@ data::Points ReadOnThreads(const std::string& path, unsigned threads, data::Read
     reader.SetThreads(threads);
     bool first = true;
     for (;;) {
-        const ssize_t got = ::read(fd, block.get(), data::DataFileLargeBlockBytes);
+        const ssize_t got = ::read(fd, block.get(), first ? data::DataFileBlockBytes : data::DataFileLargeBlockBytes);
         if (got <= 0) {
             reader.Finish();
             break;

@@ -13,9 +13,12 @@ DataFileScanner::DataFileScanner(std::uint64_t skipLines, std::string_view comme
     Kinds['\r'] = CarriageReturn;
     Kinds['\n'] = LineFeed;
     Kinds[EndOfData] = DataEnd;
-    for (const char c : commentBytes)
-        if (static_cast<unsigned char>(c) > 32)
+    for (const char c : commentBytes) {
+        if (static_cast<unsigned char>(c) > 32) {
             Kinds[static_cast<unsigned char>(c)] = CommentByte;
+            HasComments = true;
+        }
+    }
 }
 
 void DataFileScanner::Feed(std::string_view block)
@@ -59,25 +62,53 @@ bool DataFileScanner::Next(Token& token)
         return true;
     }
 
-    while (p < end && (Ignoring || Kinds[*p] != TokenByte)) {
-        const Kind kind = Kinds[*p];
-        if (kind == DataEnd) {
-            EndReached = true;
-            Pos = p;
-            return false;
+    const bool simple = !HasComments && LinesToSkip == 0;
+    if (simple) {
+        // The plain format as it mostly comes: only separators, line ends and a byte 26.
+        std::uint64_t line = CurrentLine;
+        bool afterCarriageReturn = AfterCarriageReturn;
+        while (p < end && *p <= 32) {
+            const unsigned char c = *p;
+            if (c == EndOfData) {
+                CurrentLine = line;
+                EndReached = true;
+                Pos = p;
+                return false;
+            }
+            if (c == '\n') {
+                if (!afterCarriageReturn)
+                    ++line;
+                afterCarriageReturn = false;
+            } else {
+                if (c == '\r')
+                    ++line;
+                afterCarriageReturn = c == '\r';
+            }
+            ++p;
         }
-        if (kind == LineFeed) {
-            if (!AfterCarriageReturn)
-                EndLine();
-            AfterCarriageReturn = false;
-        } else {
-            if (kind == CarriageReturn)
-                EndLine();
-            else if (kind == CommentByte)
-                Ignoring = true;
-            AfterCarriageReturn = kind == CarriageReturn;
+        CurrentLine = line;
+        AfterCarriageReturn = afterCarriageReturn;
+    } else {
+        while (p < end && (Ignoring || Kinds[*p] != TokenByte)) {
+            const Kind kind = Kinds[*p];
+            if (kind == DataEnd) {
+                EndReached = true;
+                Pos = p;
+                return false;
+            }
+            if (kind == LineFeed) {
+                if (!AfterCarriageReturn)
+                    EndLine();
+                AfterCarriageReturn = false;
+            } else {
+                if (kind == CarriageReturn)
+                    EndLine();
+                else if (kind == CommentByte)
+                    Ignoring = true;
+                AfterCarriageReturn = kind == CarriageReturn;
+            }
+            ++p;
         }
-        ++p;
     }
     if (p == end) {
         Pos = p;
@@ -86,8 +117,13 @@ bool DataFileScanner::Next(Token& token)
 
     AfterCarriageReturn = false;
     const unsigned char* start = p;
-    while (p < end && Kinds[*p] == TokenByte)
-        ++p;
+    if (simple) {
+        while (p < end && *p > 32)
+            ++p;
+    } else {
+        while (p < end && Kinds[*p] == TokenByte)
+            ++p;
+    }
     const auto length = std::size_t(p - start);
     Pos = p;
     if (p == end) {

@@ -66,6 +66,7 @@ private:
     const unsigned char* End = nullptr;
     std::uint64_t CurrentLine = 1;
     std::uint64_t LinesToSkip = 0;
+    bool HasComments = false;
     bool Ignoring = false;             // inside a skipped line or a comment
     bool AfterCarriageReturn = false;  // an LF right after a CR ends no further line
     bool EndReached = false;
