@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <iterator>
+#include <type_traits>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -12,6 +12,9 @@
 #include <sys/mman.h>
 
 namespace data {
+
+// Values are paired into points by copying their bytes: a point is its X and its Y.
+static_assert(sizeof(DataPoint) == 2 * sizeof(real::Real) && std::is_trivially_copyable_v<DataPoint>);
 
 namespace {
 
@@ -27,12 +30,10 @@ template <typename Work>
 std::thread StartThread(Work&& work)
 {
     int left = ThreadsLeft.load();
-    while (left >= 0 && !ThreadsLeft.compare_exchange_weak(left, left - 1)) {
+    while (left > 0 && !ThreadsLeft.compare_exchange_weak(left, left - 1)) {
     }
-    if (left == 0) {
-        ThreadsLeft.store(0);
+    if (left == 0)
         throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
-    }
     return std::thread(std::forward<Work>(work));
 }
 
