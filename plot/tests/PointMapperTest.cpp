@@ -1,0 +1,167 @@
+#include "plot/PointMapper.hpp"
+
+#include "plot/tests/PlotTestSupport.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace plot::testing {
+namespace {
+
+using real::Real;
+
+constexpr uint64_t Hidden = uint64_t { 1 } << 39;
+
+// The Real nearest to v (v within the Real's range), or 0 where v is too small.
+Real NearestReal(double v)
+{
+    if (v == 0 || !std::isfinite(v))
+        return {};
+    int e = 0;
+    const double m = std::frexp(std::fabs(v), &e);  // |v| = m * 2^e, m in [0.5, 1)
+    auto mant = static_cast<uint64_t>(std::llround(std::ldexp(m, 40)));
+    if (mant == 2 * Hidden) {
+        mant = Hidden;
+        ++e;
+    }
+    const int biased = e + 128;  // |v| = mant * 2^(biased - 168)
+    if (biased < 1)
+        return {};
+    if (biased > 255)
+        return v < 0 ? -Real::Largest() : Real::Largest();
+    return Real::FromParts(v < 0, biased, mant);
+}
+
+// r moved by `steps` units in the last place of its mantissa, within its exponent.
+Real Nudge(Real r, int steps)
+{
+    if (r.IsZero())
+        return r;
+    const int64_t mant = int64_t(r.Mantissa40()) + steps;
+    if (mant < int64_t(Hidden) || mant >= int64_t(2 * Hidden))
+        return r;
+    return Real::FromParts(r.IsNegative(), r.BiasedExponent(), uint64_t(mant));
+}
+
+Real Pow2(int e) { return Real::FromParts(false, e + 129, Hidden); }
+
+struct FrameSetup {
+    const char* Name;
+    platform::RECT Frame;
+    Real XMin, XMax, YMin, YMax;
+    PlotFrame::AxisMapping XMapping, YMapping;  // what the frame is expected to choose
+};
+
+using M = PlotFrame::AxisMapping;
+
+std::vector<FrameSetup> Setups()
+{
+    const Real max = Real::Largest();
+    auto r = [](const char* text) { return R(text); };
+    return {
+        { "Window", { 42, 9, 325, 270 }, r("0"), r("1"), r("0"), r("1"), M::Scaled, M::Scaled },
+        { "Printer", { 276, 209, 2139, 2219 }, r("-3.7e5"), r("1.2e6"), r("-4.3334e+00"), r("17.05"), M::Scaled, M::Scaled },
+        { "FullHd", { 230, 32, 1786, 972 }, r("-99999.9"), r("1099998.9"), r("-495.3"), r("495.2"), M::Scaled, M::Scaled },
+        { "NarrowRange", { 42, 9, 325, 270 }, r("1"), Nudge(r("1"), 3), r("-1e-30"), r("1e-30"), M::Scaled, M::Scaled },
+        { "WideRange", { 42, 9, 325, 270 }, r("-1e30"), r("1e30"), r("-3e37"), r("1e38"), M::Scaled, M::Scaled },
+        { "NegativeEdges", { -30000, -200, 30000, 32000 }, r("-7"), r("3"), r("2.5"), r("2.75"), M::Scaled, M::Scaled },
+        { "Halved", { 42, 9, 325, 270 }, -max, max, -max, max, M::Halved, M::Halved },
+        { "HalvedLopsided", { 0, 0, 1920, 1080 }, -Pow2(100), max, -max, Pow2(95), M::Halved, M::Halved },
+        { "MiddleAndScaled", { 42, 9, 325, 270 }, r("5"), r("5"), r("0"), r("1"), M::Middle, M::Scaled },
+        { "ScaleOverflow", { 42, 9, 325, 270 }, r("0"), Real::Smallest(), r("-2"), r("-2"), M::Middle, M::Middle },
+        { "EmptyFrame", { 0, 0, 0, 0 }, r("0"), r("1"), r("0"), r("1"), M::Scaled, M::Scaled },
+    };
+}
+
+// The values of one axis worth mapping: on and next to the value of every k + 1/2 from a
+// set of device coordinates (the frame's edges, the clamp limits, random ones), the limits
+// of the Real, the edges of the ranges the doubles are trusted in, and random Reals.
+std::vector<Real> Values(const PlotFrame& frame, bool isX, std::mt19937_64& rng)
+{
+    const Real min = isX ? frame.Window.WorldBounds.XMin : frame.Window.WorldBounds.YMin;
+    const Real scaleReal = isX ? frame.XScale : frame.YScale;
+    const bool halved = (isX ? frame.XMapping : frame.YMapping) == M::Halved;
+    const double edge = isX ? frame.FrameRect.left : frame.FrameRect.bottom;
+    const double sign = isX ? 1 : -1;
+    const double scale = scaleReal.ToDouble();
+
+    std::vector<double> targets { edge, double(isX ? frame.FrameRect.right : frame.FrameRect.top), 32767, 32766, -32768, -32769, 0, -1, 1e6, -1e6 };
+    std::uniform_real_distribution<double> device(-40000, 40000);
+    for (int i = 0; i < 40; ++i)
+        targets.push_back(std::floor(device(rng)));
+
+    std::vector<Real> values;
+    for (double k : targets) {
+        if (scale == 0)
+            break;
+        // v with edge + sign * (v - min) * scale = k + 1/2 (halved: v/2 - min/2).
+        double offset = (k + 0.5 - edge) / (sign * scale);
+        double v = halved ? 2 * (offset + min.ToDouble() / 2) : min.ToDouble() + offset;
+        Real near = NearestReal(v);
+        for (int steps = -3; steps <= 3; ++steps)
+            values.push_back(Nudge(near, steps));
+    }
+    for (Real limit : { Real(), Real::Smallest(), Nudge(Real::Smallest(), 1), Real::Largest(), Nudge(Real::Largest(), -1),
+             Pow2(-127), Pow2(-126), Nudge(Pow2(-126), -1), Pow2(-100), Pow2(-101), Pow2(120), Pow2(121), Pow2(20),
+             min, Nudge(min, 1), Nudge(min, -1) }) {
+        values.push_back(limit);
+        values.push_back(-limit);
+        if (!min.IsZero())
+            values.push_back(real::Add(min, limit).Value);  // differences at the edges of the trusted range
+    }
+    for (int i = 0; i < 400; ++i) {
+        const int exponent = 1 + int(rng() % 255);
+        values.push_back(Real::FromParts(rng() & 1, exponent, Hidden | (rng() & (Hidden - 1))));
+    }
+    return values;
+}
+
+class PointMapperTest : public PlotTest {};
+
+// The doubles give what the Reals give, for every mapping the frame has, on and next to
+// every rounding boundary, and at the Real's limits.
+TEST_F(PointMapperTest, AgreesWithTheExactPathEverywhere)
+{
+    std::mt19937_64 rng(17);
+    std::size_t naiveMisses = 0, exactTaken = 0, mapped = 0;
+    for (const FrameSetup& setup : Setups()) {
+        SCOPED_TRACE(setup.Name);
+        Record.WorldBounds.XMin = setup.XMin;
+        Record.WorldBounds.XMax = setup.XMax;
+        Record.WorldBounds.YMin = setup.YMin;
+        Record.WorldBounds.YMax = setup.YMax;
+        PlotFrame frame(Record, Dc, { 0, 0, 1920, 1080 });
+        frame.FrameRect = setup.Frame;
+        frame.ComputeScales();
+        ASSERT_EQ(frame.XMapping, setup.XMapping);
+        ASSERT_EQ(frame.YMapping, setup.YMapping);
+        const PointMapper mapper(frame);
+        for (bool isX : { true, false }) {
+            for (Real v : Values(frame, isX, rng)) {
+                const int exact = isX ? frame.MapX(v) : frame.MapY(v);
+                const int fast = isX ? mapper.MapX(v) : mapper.MapY(v);
+                ASSERT_EQ(fast, exact) << (isX ? "x " : "y ") << v.ToDouble();
+                ++mapped;
+                // Rounding the doubles alone would miss some of these points.
+                const Real min = isX ? Record.WorldBounds.XMin : Record.WorldBounds.YMin;
+                const double scale = (isX ? frame.XScale : frame.YScale).ToDouble();
+                const double naive = isX ? frame.FrameRect.left + (v.ToDouble() - min.ToDouble()) * scale
+                                         : frame.FrameRect.bottom - (v.ToDouble() - min.ToDouble()) * scale;
+                if ((isX ? frame.XMapping : frame.YMapping) == M::Scaled && std::fabs(naive) < 30000
+                    && int(std::lround(naive)) != exact)
+                    ++naiveMisses;
+            }
+        }
+        exactTaken += mapper.ExactCount();
+    }
+    EXPECT_GT(naiveMisses, 20u) << "the values do not reach the boundaries where doubles alone go wrong";
+    EXPECT_GT(exactTaken, 100u);
+    EXPECT_LT(exactTaken, mapped / 2) << "the doubles decide too seldom to be worth it";
+}
+
+}  // namespace
+}  // namespace plot::testing
