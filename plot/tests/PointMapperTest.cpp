@@ -1,5 +1,6 @@
 #include "plot/PointMapper.hpp"
 
+#include "plot/tests/BoundaryValues.hpp"
 #include "plot/tests/PlotTestSupport.hpp"
 
 #include <algorithm>
@@ -14,40 +15,9 @@ namespace {
 
 using real::Real;
 
-constexpr uint64_t Hidden = uint64_t { 1 } << 39;
-
-// The Real nearest to v (v within the Real's range), or 0 where v is too small.
-Real NearestReal(double v)
-{
-    if (v == 0 || !std::isfinite(v))
-        return {};
-    int e = 0;
-    const double m = std::frexp(std::fabs(v), &e);  // |v| = m * 2^e, m in [0.5, 1)
-    auto mant = static_cast<uint64_t>(std::llround(std::ldexp(m, 40)));
-    if (mant == 2 * Hidden) {
-        mant = Hidden;
-        ++e;
-    }
-    const int biased = e + 128;  // |v| = mant * 2^(biased - 168)
-    if (biased < 1)
-        return {};
-    if (biased > 255)
-        return v < 0 ? -Real::Largest() : Real::Largest();
-    return Real::FromParts(v < 0, biased, mant);
-}
-
-// r moved by `steps` units in the last place of its mantissa, within its exponent.
-Real Nudge(Real r, int steps)
-{
-    if (r.IsZero())
-        return r;
-    const int64_t mant = int64_t(r.Mantissa40()) + steps;
-    if (mant < int64_t(Hidden) || mant >= int64_t(2 * Hidden))
-        return r;
-    return Real::FromParts(r.IsNegative(), r.BiasedExponent(), uint64_t(mant));
-}
-
-Real Pow2(int e) { return Real::FromParts(false, e + 129, Hidden); }
+using probe::Hidden;
+using probe::Nudge;
+using probe::Pow2;
 
 struct FrameSetup {
     const char* Name;
@@ -83,25 +53,15 @@ std::vector<FrameSetup> Setups()
 std::vector<Real> Values(const PlotFrame& frame, bool isX, std::mt19937_64& rng)
 {
     const Real min = isX ? frame.Window.WorldBounds.XMin : frame.Window.WorldBounds.YMin;
-    const Real scaleReal = isX ? frame.XScale : frame.YScale;
-    const bool halved = (isX ? frame.XMapping : frame.YMapping) == M::Halved;
-    const double edge = isX ? frame.FrameRect.left : frame.FrameRect.bottom;
-    const double sign = isX ? 1 : -1;
-    const double scale = scaleReal.ToDouble();
-
-    std::vector<double> targets { edge, double(isX ? frame.FrameRect.right : frame.FrameRect.top), 32767, 32766, -32768, -32769, 0, -1, 1e6, -1e6 };
+    std::vector<double> targets { double(isX ? frame.FrameRect.left : frame.FrameRect.bottom),
+        double(isX ? frame.FrameRect.right : frame.FrameRect.top), 32767, 32766, -32768, -32769, 0, -1, 1e6, -1e6 };
     std::uniform_real_distribution<double> device(-40000, 40000);
     for (int i = 0; i < 40; ++i)
         targets.push_back(std::floor(device(rng)));
 
     std::vector<Real> values;
     for (double k : targets) {
-        if (scale == 0)
-            break;
-        // v with edge + sign * (v - min) * scale = k + 1/2 (halved: v/2 - min/2).
-        double offset = (k + 0.5 - edge) / (sign * scale);
-        double v = halved ? 2 * (offset + min.ToDouble() / 2) : min.ToDouble() + offset;
-        Real near = NearestReal(v);
+        const Real near = probe::OnBoundary(frame, isX, k);
         for (int steps = -3; steps <= 3; ++steps)
             values.push_back(Nudge(near, steps));
     }
