@@ -2,19 +2,22 @@
 // world bounds. The input picks the frame, the four bounds (any six-byte pattern, decimal
 // fractions, the Real's limits) and then values for both axes: raw patterns, limits, the
 // bounds themselves, and values on and next to the boundaries where a coordinate rounds
-// one way or the other. Every value must map alike on both paths.
+// one way or the other. Every value must map alike on both paths, one at a time and as
+// points of a batch.
 #include "data/PlotRecord.hpp"
 #include "plot/PlotFrame.hpp"
 #include "plot/PointMapper.hpp"
 #include "plot/tests/BoundaryValues.hpp"
 #include "real/Real.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -108,6 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     frame.ComputeScales();
     const plot::PointMapper mapper(frame);
 
+    std::vector<Real> xs, ys;
     for (int n = 0; n < 64 && !in.Empty(); ++n) {
         const uint8_t kind = in.Byte();
         const bool isX = (kind & 1) != 0;
@@ -125,6 +129,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const int fast = isX ? mapper.MapX(v) : mapper.MapY(v);
         const int exact = isX ? frame.MapX(v) : frame.MapY(v);
         Require(fast == exact, isX, v, fast, exact);
+        (isX ? xs : ys).push_back(v);
+    }
+
+    // The same values as points, through the batch form of the steps.
+    const std::size_t n = std::max(xs.size(), ys.size());
+    std::vector<data::DataPoint> points;
+    for (std::size_t i = 0; i < n; ++i)
+        points.push_back({ xs.empty() ? Real() : xs[i % xs.size()], ys.empty() ? Real() : ys[i % ys.size()] });
+    std::vector<plot::DevicePoint> mapped(points.size());
+    mapper.MapPoints(points.data(), points.size(), mapped.data());
+    for (std::size_t i = 0; i < n; ++i) {
+        Require(mapped[i].X == frame.MapX(points[i].X), true, points[i].X, mapped[i].X, frame.MapX(points[i].X));
+        Require(mapped[i].Y == frame.MapY(points[i].Y), false, points[i].Y, mapped[i].Y, frame.MapY(points[i].Y));
     }
     return 0;
 }

@@ -37,9 +37,9 @@ public:
     // axes); for tests that must reach the exact path.
     std::size_t ExactCount() const { return Exact; }
 
-    // What one axis needs. With Kind Doubles: device coordinate = nearest(Edge + Sign *
-    // (v * Factor - Origin) * Scale), Factor 1/2 on a halved axis (Origin is then half the
-    // lower bound), else 1.
+    // What one axis needs. With Kind Doubles: device coordinate = nearest(Edge + (v *
+    // Factor - Origin) * Scale), Factor 1/2 on a halved axis (Origin is then half the lower
+    // bound), else 1; Scale is negative for y, whose device coordinates grow downwards.
     struct Axis {
         enum class Kind : uint8_t {
             Doubles,   // doubles first, the Reals near a rounding boundary
@@ -51,11 +51,16 @@ public:
         double Origin = 0;
         double Scale = 0;
         double Edge = 0;
-        double Sign = 1;  // +1 for x (the edge plus the product), -1 for y (minus)
+        double SmallestValue = 0;  // a smaller |v| other than 0 takes the exact path
         int Constant = 0;
     };
 
 private:
+    int OnAxis(const Axis& a, bool isX, real::Real v) const;
+    [[gnu::noinline]] int ByReals(bool isX, real::Real v) const;
+    template <bool SmallValuesChecked>
+    void MapByVectors(const data::DataPoint* points, std::size_t count, DevicePoint* mapped) const;
+
     const PlotFrame& Frame;
     Axis X;
     Axis Y;

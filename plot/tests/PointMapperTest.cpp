@@ -100,8 +100,9 @@ TEST_F(PointMapperTest, AgreesWithTheExactPathEverywhere)
         ASSERT_EQ(frame.XMapping, setup.XMapping);
         ASSERT_EQ(frame.YMapping, setup.YMapping);
         const PointMapper mapper(frame);
+        const std::vector<Real> xs = Values(frame, true, rng), ys = Values(frame, false, rng);
         for (bool isX : { true, false }) {
-            for (Real v : Values(frame, isX, rng)) {
+            for (Real v : isX ? xs : ys) {
                 const int exact = isX ? frame.MapX(v) : frame.MapY(v);
                 const int fast = isX ? mapper.MapX(v) : mapper.MapY(v);
                 ASSERT_EQ(fast, exact) << (isX ? "x " : "y ") << v.ToDouble();
@@ -115,6 +116,19 @@ TEST_F(PointMapperTest, AgreesWithTheExactPathEverywhere)
                     && int(std::lround(naive)) != exact)
                     ++naiveMisses;
             }
+        }
+        // A batch of points takes another form of the same steps: the same values in
+        // pairs, each x with ys shifted by a few places so every pairing of kinds occurs.
+        for (std::size_t shift : { 0, 1, 7 }) {
+            data::Points points;
+            for (std::size_t i = 0; i < xs.size(); ++i)
+                points.push_back({ xs[i], ys[(i + shift) % ys.size()] });
+            std::vector<DevicePoint> batch(points.size());
+            mapper.MapPoints(points.data(), points.size(), batch.data());
+            mapped += 2 * points.size();
+            for (std::size_t i = 0; i < points.size(); ++i)
+                ASSERT_EQ(batch[i], (DevicePoint { frame.MapX(points[i].X), frame.MapY(points[i].Y) }))
+                    << "point " << i << " of " << points[i].X.ToDouble() << ", " << points[i].Y.ToDouble();
         }
         exactTaken += mapper.ExactCount();
     }
