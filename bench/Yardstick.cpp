@@ -24,6 +24,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -85,6 +89,21 @@ struct Canvas {
 };
 
 int Round(double v) { return int(std::lround(v)); }
+
+// Qt's fill of the image may leave the upper halves of the 256-bit registers marked in
+// use, which slows every later 128-bit instruction (the mapping's doubles) severalfold on
+// some processors; Plotrax clears them before it maps, and so does the yardstick.
+#if defined(__x86_64__)
+[[gnu::target("avx")]] void ClearUpperHalves() { _mm256_zeroupper(); }
+void AfterFill()
+{
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx"))
+        ClearUpperHalves();
+}
+#else
+void AfterFill() { }
+#endif
 
 // The device point of (x, y), clamped to 16 bits as Plotrax's.
 struct Mapping {
@@ -165,6 +184,7 @@ int main(int argc, char** argv)
     // Draw: the frame, the line, then the markers over it; each pass maps the points.
     QImage image(width, height, QImage::Format_RGB32);
     image.fill(White);
+    AfterFill();
     Canvas canvas { reinterpret_cast<uint32_t*>(image.bits()), int(image.bytesPerLine() / 4), width, height };
     canvas.Marker(left, top, right, bottom);
     if (lines) {

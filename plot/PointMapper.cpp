@@ -7,6 +7,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace plot {
 
@@ -131,6 +134,24 @@ int PointMapper::MapX(real::Real x) const { return OnAxis(X, true, x); }
 
 int PointMapper::MapY(real::Real y) const { return OnAxis(Y, false, y); }
 
+#if defined(__x86_64__)
+namespace {
+
+// Marks the upper halves of the 256-bit registers unused. Code built for AVX elsewhere in
+// the process may leave them marked in use (the toolkit's fill of a new picture does, on
+// some processors), and then every 128-bit instruction below waits on them: the mapping
+// ran three times slower for it.
+[[gnu::target("avx")]] void ClearUpperHalves() { _mm256_zeroupper(); }
+
+bool CanClearUpperHalves()
+{
+    static const bool avx = (__builtin_cpu_init(), __builtin_cpu_supports("avx"));
+    return avx;
+}
+
+}  // namespace
+#endif
+
 #if defined(__SSE2__)
 // The steps of ByDoubles on x and y at once, one in each half of a vector, with the six
 // bytes of each Real turned into a double in the vector as well (as Real::ToDouble does).
@@ -138,6 +159,10 @@ template <bool SmallValuesChecked>
 void PointMapper::MapByVectors(const data::DataPoint* points, std::size_t count, DevicePoint* mapped) const
 {
     static_assert(sizeof(data::DataPoint) == 12);
+#if defined(__x86_64__)
+    if (CanClearUpperHalves())
+        ClearUpperHalves();
+#endif
     const __m128d factor = _mm_set_pd(Y.Factor, X.Factor);
     const __m128d origin = _mm_set_pd(Y.Origin, X.Origin);
     const __m128d scale = _mm_set_pd(Y.Scale, X.Scale);
