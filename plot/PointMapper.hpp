@@ -28,7 +28,6 @@ public:
 
     int MapX(real::Real x) const;
     int MapY(real::Real y) const;
-    DevicePoint Map(const data::DataPoint& point) const { return { MapX(point.X), MapY(point.Y) }; }
 
     // Maps count points into mapped[0..count).
     void MapPoints(const data::DataPoint* points, std::size_t count, DevicePoint* mapped) const;
