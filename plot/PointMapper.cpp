@@ -22,15 +22,17 @@ namespace plot {
 // u' = 2^-53. Then
 //   |p - P| <= |t s| ((1+u)^2 - 1 + (1+u')^2 - 1) + 2^-128 <= 2.001 u |P| + 2^-128,
 //   |r - R| <= u |edge ± p| + |p - P| + u' |edge ± P| + 2^-128
-//           <= 1.001 u |R| + 2.002 u |P| + 2^-126 < Bound = 2^-39 (|R| + 2 |P|) + 2^-90,
-// with room for the rounding of Bound itself (the code adds 2^-36 for its own rounding to
-// an integer, below). So when R lies further than Bound from every
-// k + 1/2, r lies on the same side of it, and both round to the same integer; within Bound
-// the Reals decide. The bound needs d to be an ordinary Real: |D| in [2^-100, 2^120], or
-// D = 0 (then v = min, and both paths give the edge itself). On a halved axis v/2 must be
-// exact in Reals too, so |v| >= 2^-126 or v = 0. |P| needs no limit: where |R| >= 40000,
-// |P| > |R| - 32768 and r lies within 2^-37 (|R| + 32768) of R, or the product overflowed
-// the Reals with the sign of P: either way the result is the clamp on R's side.
+//           <= 1.001 u |R| + 2.002 u |P| + 2^-126.
+// Only |R| < 40000 needs the bound (beyond, see below), and there |P| < 40001 + |edge|, so
+//   |r - R| < Bound = 2^-39 (3 * 40001 + 2 |edge|) + 2^-36,
+// one constant per axis, twice what is needed and more (2^-36 also takes in the rounding
+// to an integer, below). So when R lies further than Bound from every k + 1/2, r lies on
+// the same side of it, and both round to the same integer; within Bound the Reals decide.
+// The bound needs d to be an ordinary Real: |D| in [2^-100, 2^120], or D = 0 (then v = min
+// and both paths give the edge itself). On a halved axis v/2 must be exact in Reals too,
+// so |v| >= 2^-126 or v = 0. Where |R| >= 40000, |r - R| < 2^-37 (|R| + |edge|) again, or
+// the product overflowed the Reals with the sign of P: either way the result is the clamp
+// on R's side.
 
 namespace {
 
@@ -66,8 +68,7 @@ struct Attempt {
     const auto whole = static_cast<int64_t>(t);
     const double frac = t - double(whole);
     const double fromBoundary = std::min(frac, 1.0 - frac);
-    const double bound = 0x1p-39 * (std::fabs(r) + 2 * std::min(std::fabs(p), 0x1p20)) + 0x1p-36;
-    const bool decided = (fromBoundary > bound) & (ad <= LargestDifference) & ((ad >= SmallestDifference) | (ad == 0))
+    const bool decided = (fromBoundary > a.Bound) & (ad <= LargestDifference) & ((ad >= SmallestDifference) | (ad == 0))
         & ((std::fabs(v) >= a.SmallestValue) | (v == 0));
     const auto held = static_cast<int>(std::min(std::max(t, Lowest), Highest));
     return { held - 65536, decided };
@@ -94,10 +95,8 @@ PointMapper::Axis AxisOf(PlotFrame::AxisMapping mapping, real::Real min, real::R
     // A halved lower bound must be exact in Reals as well; a lower bound that small
     // never comes with a halved axis, which needs bounds beyond half the largest Real.
     const bool exactHalf = a.Factor == 1.0 || min.IsZero() || std::fabs(min.ToDouble()) >= 0x1p-126;
-    // The bound takes |p| up to 2^20 only, which holds for every r within +-40000 while the
-    // edge is a 16-bit device coordinate; a frame edge beyond 2^19 is left to the Reals.
-    const bool edgeInRange = std::fabs(a.Edge) <= 0x1p19;
-    a.How = exactHalf && edgeInRange ? PointMapper::Axis::Kind::Doubles : PointMapper::Axis::Kind::Reals;
+    a.Bound = 0x1p-39 * (3 * (Held + 1) + 2 * std::fabs(a.Edge)) + 0x1p-36;
+    a.How = exactHalf ? PointMapper::Axis::Kind::Doubles : PointMapper::Axis::Kind::Reals;
     return a;
 }
 
@@ -155,7 +154,7 @@ bool CanClearUpperHalves()
 #if defined(__SSE2__)
 // The steps of ByDoubles on x and y at once, one in each half of a vector, with the six
 // bytes of each Real turned into a double in the vector as well (as Real::ToDouble does).
-template <bool SmallValuesChecked>
+template <bool Halved>
 void PointMapper::MapByVectors(const data::DataPoint* points, std::size_t count, DevicePoint* mapped) const
 {
     static_assert(sizeof(data::DataPoint) == 12);
@@ -168,6 +167,7 @@ void PointMapper::MapByVectors(const data::DataPoint* points, std::size_t count,
     const __m128d scale = _mm_set_pd(Y.Scale, X.Scale);
     const __m128d edge = _mm_set_pd(Y.Edge, X.Edge);
     const __m128d smallestValue = _mm_set_pd(Y.SmallestValue, X.SmallestValue);
+    const __m128d bound = _mm_set_pd(Y.Bound, X.Bound);
     const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(INT64_MAX));
     const __m128d zero = _mm_setzero_pd();
     const __m128d one = _mm_set1_pd(1.0);
@@ -193,19 +193,16 @@ void PointMapper::MapByVectors(const data::DataPoint* points, std::size_t count,
         bits = _mm_andnot_si128(isZero, bits);
         const __m128d v = _mm_castsi128_pd(bits);
 
-        const __m128d d = _mm_sub_pd(_mm_mul_pd(v, factor), origin);
+        const __m128d d = _mm_sub_pd(Halved ? _mm_mul_pd(v, factor) : v, origin);
         const __m128d ad = _mm_and_pd(d, magnitude);
         const __m128d p = _mm_mul_pd(d, scale);
         const __m128d r = _mm_min_pd(_mm_max_pd(_mm_add_pd(edge, p), _mm_set1_pd(-Held)), _mm_set1_pd(Held));
         const __m128d t = _mm_add_pd(r, _mm_set1_pd(Shift));
         const __m128d frac = _mm_sub_pd(t, _mm_cvtepi32_pd(_mm_cvttpd_epi32(t)));
         const __m128d fromBoundary = _mm_min_pd(frac, _mm_sub_pd(one, frac));
-        const __m128d ap = _mm_min_pd(_mm_and_pd(p, magnitude), _mm_set1_pd(0x1p20));
-        const __m128d bound = _mm_add_pd(_mm_mul_pd(_mm_set1_pd(0x1p-39), _mm_add_pd(_mm_and_pd(r, magnitude), _mm_add_pd(ap, ap))),
-            _mm_set1_pd(0x1p-36));
         __m128d decided = _mm_and_pd(_mm_cmpgt_pd(fromBoundary, bound), _mm_cmple_pd(ad, _mm_set1_pd(LargestDifference)));
         decided = _mm_and_pd(decided, _mm_or_pd(_mm_cmpge_pd(ad, _mm_set1_pd(SmallestDifference)), _mm_cmpeq_pd(ad, zero)));
-        if constexpr (SmallValuesChecked)
+        if constexpr (Halved)
             decided = _mm_and_pd(decided, _mm_or_pd(_mm_cmpge_pd(_mm_and_pd(v, magnitude), smallestValue), _mm_cmpeq_pd(v, zero)));
         const __m128d held = _mm_min_pd(_mm_max_pd(t, _mm_set1_pd(Lowest)), _mm_set1_pd(Highest));
         const __m128i xy = _mm_sub_epi32(_mm_cvttpd_epi32(held), offset);
@@ -223,7 +220,7 @@ void PointMapper::MapPoints(const data::DataPoint* points, std::size_t count, De
 {
 #if defined(__SSE2__)
     if (X.How == Axis::Kind::Doubles && Y.How == Axis::Kind::Doubles) {
-        if (X.SmallestValue == 0 && Y.SmallestValue == 0)
+        if (X.Factor == 1.0 && Y.Factor == 1.0)
             MapByVectors<false>(points, count, mapped);
         else
             MapByVectors<true>(points, count, mapped);

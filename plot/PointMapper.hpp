@@ -51,13 +51,14 @@ public:
         double Scale = 0;
         double Edge = 0;
         double SmallestValue = 0;  // a smaller |v| other than 0 takes the exact path
+        double Bound = 0;          // within this of a k + 1/2 the Reals decide
         int Constant = 0;
     };
 
 private:
     int OnAxis(const Axis& a, bool isX, real::Real v) const;
     [[gnu::noinline]] int ByReals(bool isX, real::Real v) const;
-    template <bool SmallValuesChecked>
+    template <bool Halved>  // either axis halved
     void MapByVectors(const data::DataPoint* points, std::size_t count, DevicePoint* mapped) const;
 
     const PlotFrame& Frame;
