@@ -1,6 +1,7 @@
 #include "data/DataFileReader.hpp"
 
 #include <algorithm>
+#include <cctype>
 
 #include <gtest/gtest.h>
 
@@ -387,8 +388,16 @@ TEST(DataFileReader, ReadsPiecesOnThreadsAsInOrder)
             EXPECT_LT(inOrder.size() * 2, c.Bytes.size() / 8);
         }
         const std::size_t third = c.Bytes.size() / 3;
-        const std::vector<std::vector<std::size_t>> blockings = {
+        std::vector<std::vector<std::size_t>> blockings = {
             {}, { third }, { third, third + 1 }, { third - 7, 2 * third + 3 }, { 1, 2, 3, third * 2 } };
+        // Blocks that end inside a number, inside a CR LF and at a byte 26, where there are.
+        const std::size_t digits = c.Bytes.find_first_of("0123456789", third);
+        if (digits != std::string::npos && digits + 1 < c.Bytes.size() && std::isdigit(c.Bytes[digits + 1]))
+            blockings.push_back({ digits + 1 });
+        if (const std::size_t crlf = c.Bytes.find("\r\n", third); crlf != std::string::npos)
+            blockings.push_back({ crlf + 1 });
+        if (const std::size_t end = c.Bytes.find('\x1a'); end != std::string::npos)
+            blockings.push_back({ end, end + 1 });
         for (const unsigned threads : { 2u, 3u, 15u }) {
             for (const std::vector<std::size_t>& cuts : blockings) {
                 SCOPED_TRACE("threads " + std::to_string(threads) + ", blocks " + std::to_string(cuts.size() + 1));
