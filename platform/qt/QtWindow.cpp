@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -501,7 +502,7 @@ void ClientArea::DrawPicture()
     bool waitShown = false;
     Drawing = true;
     Stale = false;  // an InvalidateRect while the handler draws asks for one more
-    {
+    try {
         DeviceContext dc;
         if (dc.Begin(&next)) {
             dc.TellWhenSlow(SlowDraw, [&waitShown] {
@@ -512,6 +513,8 @@ void ClientArea::DrawPicture()
             Handler.Paint(&dc);
             dc.End();
         }
+    } catch (const std::bad_alloc&) {
+        // Not even the drawing could start: what was drawn of the picture shows.
     }
     Drawing = false;
     if (waitShown)

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace platform {
+
+// Draws one-pixel lines and markers straight into the memory of a 32-bit image (0xAARRGGBB
+// pixels, row after row). It keeps no state but where the pixels are, allocates nothing,
+// and sets only pixels inside the image; it knows nothing of pens, batches or QPainter.
+//
+// A line from (x0, y0) to (x1, y1) is the integer Bresenham walk: dx = |x1 - x0|,
+// dy = -|y1 - y0|, err = dx + dy; at each step the pixel is set, then e2 = 2 err; if
+// e2 >= dy, x steps towards x1 and err += dy; if e2 <= dx, y steps towards y1 and
+// err += dx; the walk stops on reaching (x1, y1), which is not set. Worked out, the walk
+// steps the longer axis every time (M = the longer length, m = the shorter), and its i-th
+// pixel (0 <= i < M) is i steps along that axis and floor((2 m i + M) / (2 M)) steps
+// along the other: e.g. (0,0) to (5,2) sets (0,0) (1,0) (2,1) (3,1) (4,2). That form lets
+// a line reaching far outside the image start and stop at its first and last pixel
+// inside it, with exactly the pixels the whole walk would set there.
+class ImageRaster {
+public:
+    // `pixelsPerLine` is the distance from one row to the next, in pixels.
+    ImageRaster(uint32_t* bits, std::ptrdiff_t pixelsPerLine, int width, int height)
+        : Bits(bits)
+        , PixelsPerLine(pixelsPerLine)
+        , Width(width)
+        , Height(height)
+    {
+    }
+
+    // Sets the pixels of the walk from (x0, y0) up to, not including, (x1, y1).
+    void Line(int x0, int y0, int x1, int y1, uint32_t color) const;
+
+    // Outlines l..r-1 x t..b-1 in `pen` and fills the inside with `fill`; nothing when
+    // r <= l or b <= t.
+    void Marker(int left, int top, int right, int bottom, uint32_t pen, uint32_t fill) const;
+
+private:
+    void Row(int y, int from, int to, uint32_t color) const;  // x in from..to, clipped
+    void Column(int x, int from, int to, uint32_t color) const;  // y in from..to, clipped
+
+    uint32_t* Bits;
+    std::ptrdiff_t PixelsPerLine;
+    int Width;
+    int Height;
+};
+
+}  // namespace platform
