@@ -64,6 +64,7 @@ bool DeviceContext::Begin(QPaintDevice* device)
         Painter->setBackgroundMode(Qt::TransparentMode);
         Strategy = Drawing::For(device, *Painter);
     } catch (const std::bad_alloc&) {
+        OutOfMemory = true;
         Strategy.reset();
         if (Painter->isActive())
             EndPainter();
@@ -80,6 +81,7 @@ bool DeviceContext::EndPainter()
     try {
         return Painter->end();
     } catch (const std::bad_alloc&) {
+        OutOfMemory = true;
         // The painter and its device are in a state nothing can finish: leave them be.
         (void)Painter.release();
         return false;
@@ -94,6 +96,7 @@ bool DeviceContext::End()
     try {
         Strategy->Flush();
     } catch (const std::bad_alloc&) {
+        OutOfMemory = true;
         drawn = false;
     }
     Strategy.reset();

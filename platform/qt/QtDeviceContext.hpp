@@ -41,6 +41,8 @@ public:
     bool Active() const;
     // Whether ending the painter failed, so that it and its device must be left alone.
     bool Abandoned() const { return Painter == nullptr; }
+    // Whether memory ran out where the context itself caught it (beginning, ending).
+    bool RanOutOfMemory() const { return OutOfMemory; }
     // What DeleteDC does with this context: end it; subclasses that write a file or a
     // print job finish them here. The result is DeleteDC's.
     virtual bool Close() { return End(); }
@@ -76,6 +78,7 @@ private:
     GdiObject Stock { PS_SOLID, 1, 0, true };
     GdiObject* Selected = &Stock;
     QPoint Position;  // of MoveTo / LineTo
+    bool OutOfMemory = false;
 
     std::function<void()> WhenSlow;
     std::chrono::steady_clock::time_point SlowAt;

@@ -193,6 +193,8 @@ public:
     {
         return Guarded([this] {
             bool ended = End();
+            if (RanOutOfMemory())
+                throw std::bad_alloc();
             SetDotsPerInch(PictureDpi * Scale);
             QByteArray bytes;
             QBuffer buffer(&bytes);
@@ -244,8 +246,8 @@ public:
         return Guarded([this] {
             // Ending the painter writes the picture into Bytes.
             bool ended = End();
-            if (Abandoned())
-                return false;
+            if (RanOutOfMemory())
+                throw std::bad_alloc();
             Finish();
             Buffer.close();
             return WritePicture(Path, ended && !Bytes.isEmpty(), Bytes);

@@ -5,6 +5,7 @@
 
 #include "platform/qt/QtDeviceContext.hpp"
 #include "platform/qt/QtMainWindow.hpp"
+#include "platform/qt/QtWindow.hpp"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -151,6 +152,7 @@ void NoPlatformIsFatal(QtMsgType type, const QMessageLogContext& context, const 
                  WhereToStart);
     std::fflush(stderr);
     // The application object is half made: nothing of it may run at exit.
+    RemoveEmptyRuntimeFolder();
     std::_Exit(1);
 }
 
