@@ -97,6 +97,7 @@ void DrawDataSet(PlotFrame& frame, const data::DataSet& set)
     auto style = LineStyle(ColorTable::LookUpStyle(set.Attributes.StyleName));
     if (style == LineStyle::None || set.Points.empty())
         return;
+    platform::BeforeDrawAllocation();
     std::vector<DevicePoint> mapped(std::min(MapChunk, set.Points.size()));
     if (style == LineStyle::Both || style == LineStyle::Line)
         Pass(frame, set.Points, firstPoint, mapped, DrawLineToPoint);

@@ -342,7 +342,6 @@ QImage* DirectImage(QPaintDevice* device, QPainter& painter)
 
 std::unique_ptr<Drawing> Drawing::For(QPaintDevice* device, QPainter& painter)
 {
-    BeforeDrawAllocation();
     if (QImage* image = DirectImage(device, painter))
         return std::make_unique<RasterDrawing>(*image, painter);
     return std::make_unique<PainterDrawing>(painter);
