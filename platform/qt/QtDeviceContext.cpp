@@ -74,8 +74,6 @@ bool DeviceContext::Begin(QPaintDevice* device)
     return true;
 }
 
-bool DeviceContext::Active() const { return Painter != nullptr && Painter->isActive() && Strategy != nullptr; }
-
 bool DeviceContext::EndPainter()
 {
     try {
@@ -92,6 +90,10 @@ bool DeviceContext::End()
 {
     if (!Active())
         return false;
+    if (!Painter->isActive()) {
+        Strategy.reset();  // the device ended it (an aborted print job)
+        return false;
+    }
     bool drawn = true;
     try {
         Strategy->Flush();

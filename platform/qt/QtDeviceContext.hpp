@@ -38,7 +38,7 @@ public:
     bool End();
     // Forgets what is pending, then ends painting.
     bool EndWithoutPending();
-    bool Active() const;
+    bool Active() const { return Strategy != nullptr; }
     // Whether ending the painter failed, so that it and its device must be left alone.
     bool Abandoned() const { return Painter == nullptr; }
     // Whether memory ran out where the context itself caught it (beginning, ending).
@@ -74,7 +74,7 @@ private:
     bool EndPainter();
 
     std::unique_ptr<QPainter> Painter;  // null once abandoned
-    std::unique_ptr<Drawing> Strategy;  // while painting
+    std::unique_ptr<Drawing> Strategy;  // exactly while the painter is active
     GdiObject Stock { PS_SOLID, 1, 0, true };
     GdiObject* Selected = &Stock;
     QPoint Position;  // of MoveTo / LineTo
