@@ -110,6 +110,8 @@ public:
             DrawLine();
             Start(pen, from);
         }
+        // A dashed pen's pattern runs on along the polyline: leaving a segment out would
+        // move every dash after it, so its segments are all drawn.
         if (!Dashed(pen) && from != to) {
             if (!Filter.Reserved())
                 Filter.Reserve();

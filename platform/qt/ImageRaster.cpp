@@ -35,6 +35,14 @@ void ImageRaster::Line(int x0, int y0, int x1, int y1, uint32_t color) const
     const int64_t aSize = xMajor ? Width : Height;
     const int64_t bSize = xMajor ? Height : Width;
 
+    const bool inside = x0 >= 0 && x0 < Width && y0 >= 0 && y0 < Height && x1 >= 0 && x1 < Width && y1 >= 0
+        && y1 < Height;
+    if (inside) {
+        // No clipping: the walk from its start, where e(0) = 2 m - M.
+        Walk(Bits + std::ptrdiff_t(y0) * PixelsPerLine + x0, M - 1, 2 * m - M, M, m, xMajor, sa, sb, color);
+        return;
+    }
+
     // The steps whose major coordinate lies in the image.
     Wide first = 0;
     Wide last = M - 1;
@@ -71,9 +79,12 @@ void ImageRaster::Line(int x0, int y0, int x1, int y1, uint32_t color) const
     const int64_t b = b0 + sb * q;
     const int64_t x = xMajor ? a : b;
     const int64_t y = xMajor ? b : a;
-    uint32_t* p = Bits + y * PixelsPerLine + x;
-    int64_t left = int64_t(last - first);  // steps after the first pixel
+    Walk(Bits + y * PixelsPerLine + x, int64_t(last - first), e, M, m, xMajor, sa, sb, color);
+}
 
+void ImageRaster::Walk(uint32_t* p, int64_t left, int64_t e, int64_t M, int64_t m, bool xMajor, int sa, int sb,
+    uint32_t color) const
+{
     if (m == 0) {
         if (xMajor && sa > 0) {
             std::fill(p, p + left + 1, color);

@@ -37,6 +37,10 @@ public:
     void Marker(int left, int top, int right, int bottom, uint32_t pen, uint32_t fill) const;
 
 private:
+    // Sets `left` + 1 pixels from `p` on: the walk of a line M by m long from a step whose
+    // e (see Line) is `e`.
+    void Walk(uint32_t* p, int64_t left, int64_t e, int64_t M, int64_t m, bool xMajor, int sa, int sb,
+        uint32_t color) const;
     void Row(int y, int from, int to, uint32_t color) const;  // x in from..to, clipped
     void Column(int x, int from, int to, uint32_t color) const;  // y in from..to, clipped
 
