@@ -243,25 +243,33 @@ public:
 
     void Line(const GdiObject& pen, QPoint from, QPoint to) override
     {
-        if (!OnePixelSolid(pen)) {
+        if (&pen != RunPen) {
+            if (!OnePixelSolid(pen)) {
+                DrawMarkers();
+                Painted.Line(pen, from, to);
+                return;
+            }
+            // A run of solid lines starts: what came before is drawn first.
+            if (Painted.Pending())
+                Painted.Flush();
             DrawMarkers();
-            Painted.Line(pen, from, to);
-            return;
-        }
-        if (Painted.Pending())
-            Painted.Flush();
-        DrawMarkers();
-        if (std::abs(to.x() - from.x()) >= LookedUpLength || std::abs(to.y() - from.y()) >= LookedUpLength) {
             if (!Filter.Reserved())
                 Filter.Reserve();
-            if (Filter.Repeats(from.x(), from.y(), to.x(), to.y()))
-                return;
+            RunPen = &pen;
+            RunColour = Pixel(pen);
         }
-        Raster.Line(from.x(), from.y(), to.x(), to.y(), Pixel(pen));
+        const unsigned reach = LookedUpLength - 1;
+        const unsigned dx = unsigned(to.x()) - unsigned(from.x());
+        const unsigned dy = unsigned(to.y()) - unsigned(from.y());
+        if ((dx + reach > 2 * reach || dy + reach > 2 * reach)
+            && Filter.Repeats(from.x(), from.y(), to.x(), to.y()))
+            return;
+        Raster.Line(from.x(), from.y(), to.x(), to.y(), RunColour);
     }
 
     void Marker(const GdiObject& pen, const MarkerRect& marker) override
     {
+        RunPen = nullptr;
         if (!OnePixelSolid(pen)) {
             DrawMarkers();
             Painted.Marker(pen, marker);
@@ -282,6 +290,7 @@ public:
 
     void Text(QPoint at, const QString& text) override
     {
+        RunPen = nullptr;
         DrawMarkers();
         Filter.EndRun();
         Painted.Text(at, text);
@@ -291,6 +300,7 @@ public:
 
     void PenChanged() override
     {
+        RunPen = nullptr;
         Broken = true;
         Filter.EndRun();
         Painted.PenChanged();
@@ -324,6 +334,9 @@ private:
     RepeatFilter Filter;
     MarkerBatch Markers;
     bool Broken = false;  // a new pen since the last marker
+    // The pen of the run of solid lines under way, nothing else pending; null otherwise.
+    const GdiObject* RunPen = nullptr;
+    uint32_t RunColour = 0;
 };
 
 // Whether `device` is an image whose pixels RasterDrawing can write: 32 bits, one

@@ -17,7 +17,7 @@ Wide CeilDiv(Wide n, Wide d) { return (n + d - 1) / d; }
 
 }  // namespace
 
-void ImageRaster::Line(int x0, int y0, int x1, int y1, uint32_t color) const
+void ImageRaster::Clipped(int x0, int y0, int x1, int y1, uint32_t color) const
 {
     const int64_t dx = Abs(int64_t(x1) - x0);
     const int64_t dy = Abs(int64_t(y1) - y0);
@@ -34,14 +34,6 @@ void ImageRaster::Line(int x0, int y0, int x1, int y1, uint32_t color) const
     const int sb = (xMajor ? y1 >= y0 : x1 >= x0) ? 1 : -1;
     const int64_t aSize = xMajor ? Width : Height;
     const int64_t bSize = xMajor ? Height : Width;
-
-    const bool inside = x0 >= 0 && x0 < Width && y0 >= 0 && y0 < Height && x1 >= 0 && x1 < Width && y1 >= 0
-        && y1 < Height;
-    if (inside) {
-        // No clipping: the walk from its start, where e(0) = 2 m - M.
-        Walk(Bits + std::ptrdiff_t(y0) * PixelsPerLine + x0, M - 1, 2 * m - M, M, m, xMajor, sa, sb, color);
-        return;
-    }
 
     // The steps whose major coordinate lies in the image.
     Wide first = 0;

@@ -37,6 +37,8 @@ public:
     void Marker(int left, int top, int right, int bottom, uint32_t pen, uint32_t fill) const;
 
 private:
+    // Line for a segment with an end outside the image.
+    void Clipped(int x0, int y0, int x1, int y1, uint32_t color) const;
     // Sets `left` + 1 pixels from `p` on: the walk of a line M by m long from a step whose
     // e (see Line) is `e`.
     void Walk(uint32_t* p, int64_t left, int64_t e, int64_t M, int64_t m, bool xMajor, int sa, int sb,
@@ -49,5 +51,32 @@ private:
     int Width;
     int Height;
 };
+
+inline void ImageRaster::Line(int x0, int y0, int x1, int y1, uint32_t color) const
+{
+    if (x0 >= 0 && x0 < Width && y0 >= 0 && y0 < Height && x1 >= 0 && x1 < Width && y1 >= 0 && y1 < Height) {
+        // All of it in the image: the walk as defined, M steps.
+        const int dx = x1 > x0 ? x1 - x0 : x0 - x1;
+        const int dy = y1 > y0 ? y0 - y1 : y1 - y0;
+        const std::ptrdiff_t xStep = x1 >= x0 ? 1 : -1;
+        const std::ptrdiff_t yStep = y1 >= y0 ? PixelsPerLine : -PixelsPerLine;
+        uint32_t* p = Bits + std::ptrdiff_t(y0) * PixelsPerLine + x0;
+        int err = dx + dy;
+        for (int steps = dx > -dy ? dx : -dy; steps > 0; --steps) {
+            *p = color;
+            const int e2 = 2 * err;
+            if (e2 >= dy) {
+                err += dy;
+                p += xStep;
+            }
+            if (e2 <= dx) {
+                err += dx;
+                p += yStep;
+            }
+        }
+        return;
+    }
+    Clipped(x0, y0, x1, y1, color);
+}
 
 }  // namespace platform

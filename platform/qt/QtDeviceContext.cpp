@@ -136,17 +136,6 @@ void DeviceContext::MoveTo(int x, int y)
         Strategy->Moved();
 }
 
-bool DeviceContext::LineTo(int x, int y)
-{
-    if (!Active())
-        return false;
-    CountCall();
-    const QPoint to(x, y);
-    const QPoint from = std::exchange(Position, to);
-    Strategy->Line(*Selected, from, to);
-    return true;
-}
-
 bool DeviceContext::Rectangle(int left, int top, int right, int bottom)
 {
     if (!Active())

@@ -51,7 +51,16 @@ public:
     GdiObject* StockPen() { return &Stock; }
     GdiObject* Select(GdiObject* pen);
     void MoveTo(int x, int y);
-    bool LineTo(int x, int y);
+    bool LineTo(int x, int y)
+    {
+        if (!Active())
+            return false;
+        CountCall();
+        const QPoint from = Position;
+        Position = QPoint(x, y);
+        Strategy->Line(*Selected, from, Position);
+        return true;
+    }
     bool Rectangle(int left, int top, int right, int bottom);
     bool TextOut(int x, int y, const char* text, int length);
     // Draws what is pending now.
