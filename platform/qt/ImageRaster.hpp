@@ -64,15 +64,13 @@ inline void ImageRaster::Line(int x0, int y0, int x1, int y1, uint32_t color) co
         int err = dx + dy;
         for (int steps = dx > -dy ? dx : -dy; steps > 0; --steps) {
             *p = color;
+            // Both steps chosen without a branch: which is taken does not repeat in any
+            // pattern a processor would guess.
             const int e2 = 2 * err;
-            if (e2 >= dy) {
-                err += dy;
-                p += xStep;
-            }
-            if (e2 <= dx) {
-                err += dx;
-                p += yStep;
-            }
+            const bool stepX = e2 >= dy;
+            const bool stepY = e2 <= dx;
+            err += (stepX ? dy : 0) + (stepY ? dx : 0);
+            p += (stepX ? xStep : 0) + (stepY ? yStep : 0);
         }
         return;
     }

@@ -57,8 +57,9 @@ public:
             return false;
         CountCall();
         const QPoint from = Position;
-        Position = QPoint(x, y);
-        Strategy->Line(*Selected, from, Position);
+        const QPoint to(x, y);  // not read back from Position, which was just written in halves
+        Position = to;
+        Strategy->Line(*Selected, from, to);
         return true;
     }
     bool Rectangle(int left, int top, int right, int bottom);
