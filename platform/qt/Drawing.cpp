@@ -63,8 +63,11 @@ public:
             Keep = std::make_unique<bool[]>(RepeatFilter::BatchSize);
             Items = std::move(items);
         }
-        if (Count == 0)
+        if (Count == 0) {
             BatchPen = pen;
+        } else if (Items[Count - 1] == marker) {
+            return;  // the one before is dropped for this one, and nothing lies between them
+        }
         Items[Count++] = marker;
     }
     // Calls draw(marker) for each marker that no later one repeats, in order, and
@@ -136,7 +139,8 @@ public:
             DrawMarkers();
         if (!Filter.Reserved())
             Filter.Reserve();
-        Filter.EndRun();  // a marker ends a run of segments
+        if (Markers.Empty())
+            Filter.EndRun();  // markers end a run of segments
         Broken = false;
         Markers.Add(pen, marker);
         if (Markers.Full())
@@ -281,7 +285,8 @@ public:
             DrawMarkers();
         if (!Filter.Reserved())
             Filter.Reserve();
-        Filter.EndRun();
+        if (Markers.Empty())
+            Filter.EndRun();  // markers end a run of segments
         Broken = false;
         Markers.Add(pen, marker);
         if (Markers.Full())
