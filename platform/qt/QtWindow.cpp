@@ -137,7 +137,8 @@ QtMessageHandler QtsOwnHandler = nullptr;
 
 void NoPlatformIsFatal(QtMsgType type, const QMessageLogContext& context, const QString& text)
 {
-    if (type != QtFatalMsg) {
+    // Any other fatal error (running out of memory among them) stays an abort.
+    if (type != QtFatalMsg || !text.contains(QLatin1String("platform plugin"))) {
         if (QtsOwnHandler != nullptr) {
             QtsOwnHandler(type, context, text);
         } else {
