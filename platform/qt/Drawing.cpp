@@ -247,26 +247,12 @@ public:
 
     void Line(const GdiObject& pen, QPoint from, QPoint to) override
     {
-        if (&pen != RunPen) {
-            if (!OnePixelSolid(pen)) {
-                DrawMarkers();
-                Painted.Line(pen, from, to);
-                return;
-            }
-            // A run of solid lines starts: what came before is drawn first.
-            if (Painted.Pending())
-                Painted.Flush();
-            DrawMarkers();
-            if (!Filter.Reserved())
-                Filter.Reserve();
-            RunPen = &pen;
-            RunColour = Pixel(pen);
-        }
+        if (&pen != RunPen && !StartRun(pen, from, to))
+            return;
         const unsigned reach = LookedUpLength - 1;
         const unsigned dx = unsigned(to.x()) - unsigned(from.x());
         const unsigned dy = unsigned(to.y()) - unsigned(from.y());
-        if ((dx + reach > 2 * reach || dy + reach > 2 * reach)
-            && Filter.Repeats(from.x(), from.y(), to.x(), to.y()))
+        if ((dx + reach > 2 * reach || dy + reach > 2 * reach) && Filter.Repeats(from.x(), from.y(), to.x(), to.y()))
             return;
         Raster.Line(from.x(), from.y(), to.x(), to.y(), RunColour);
     }
@@ -324,6 +310,26 @@ public:
     }
 
 private:
+    // A line in another pen than the run's: a dashed or wide one goes to QPainter (false);
+    // a solid one starts a run, with what came before drawn first (true). Kept out of
+    // Line, which runs once a point.
+    [[gnu::noinline]] bool StartRun(const GdiObject& pen, QPoint from, QPoint to)
+    {
+        if (!OnePixelSolid(pen)) {
+            DrawMarkers();
+            Painted.Line(pen, from, to);
+            return false;
+        }
+        if (Painted.Pending())
+            Painted.Flush();
+        DrawMarkers();
+        if (!Filter.Reserved())
+            Filter.Reserve();
+        RunPen = &pen;
+        RunColour = Pixel(pen);
+        return true;
+    }
+
     void DrawMarkers()
     {
         if (Markers.Empty())
