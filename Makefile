@@ -20,6 +20,8 @@ PACKAGES = g++ make cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev 
            libcups2-dev \
            cups-daemon cups-client cups-filters-core-drivers printer-driver-cups-pdf poppler-utils \
            git dpkg-dev devscripts debhelper lintian appstream desktop-file-utils man-db
+# The tests under a real window manager, and their XDND drag source.
+PACKAGES += openbox xfwm4 dbus-daemon python3-xlib
 
 .PHONY: all deps build asan-build run test fuzz fuzz-run bench install clean
 

@@ -100,25 +100,42 @@ wm_wait_settled() {
   return 1
 }
 
-# Compares the client area below the menu bar with an export of the files at its size;
-# `what` names the case.
-wm_check_picture() {
-  local what=$1 bar client differ
-  shift
-  sleep 0.5  # a paint after the last size change
+# Compares the client area below the menu bar with an export of the files at its size:
+# true when they are equal; `seen` says what was found.
+wm_same_picture() {
+  local bar client differ
   wm_geometry
-  import -window root "$work/screen.png" 2>/dev/null || { fail "$what: no screenshot"; return; }
+  import -window root "$work/screen.png" 2>/dev/null || { seen="no screenshot"; return 1; }
   bar=$(convert "$work/screen.png" -crop "1x$ch+$cx+$cy" +repage txt:- | awk -F'[,:]' '/#FFFFFF/ { print $2; exit }')
-  [ -n "$bar" ] || { fail "$what: no white ground below the menu bar"; return; }
+  [ -n "$bar" ] || { seen="no white ground below the menu bar"; return 1; }
   client="${cw}x$((ch - bar))"
   convert "$work/screen.png" -crop "$client+$cx+$((cy + bar))" +repage "$work/client.png"
-  "$program" --export "$work/export.png" --size "$client" "$@" 2>"$work/err" \
-    || { fail "$what: the export at $client failed: $(cat "$work/err")"; return; }
+  # The export is drawn again only for another size or other files.
+  if [ "${exported:-}" != "$client $*" ]; then
+    exported=""
+    "$program" --export "$work/export.png" --size "$client" "$@" 2>"$work/err" \
+      || { seen="the export at $client failed: $(cat "$work/err")"; return 1; }
+    exported="$client $*"
+  fi
   differ=$(compare -metric AE "$work/client.png" "$work/export.png" null: 2>&1)
   if [ "$differ" = 0 ]; then
-    echo "ok: $what: the client area $client equals the export"
+    seen="the client area $client equals the export"
+    return 0
+  fi
+  seen="the client area $client differs from the export in $differ pixels"
+  return 1
+}
+
+# The same as a check of the case `what`, after a moment for the paint that follows the
+# last size change; a failure leaves the screen as plotrax-WM-failed.png.
+wm_check_picture() {
+  local what=$1
+  shift
+  sleep 0.5
+  if wm_same_picture "$@"; then
+    echo "ok: $what: $seen"
   else
-    fail "$what: the client area $client differs from the export in $differ pixels"
+    fail "$what: $seen"
     cp "$work/screen.png" "plotrax-$wm_name-failed.png" 2>/dev/null
   fi
 }
