@@ -57,11 +57,9 @@ run: build
 	fi
 
 # Inside `make test` a whole-program test that misses a tool fails instead of skipping.
+# Each part runs to its end, and the last line says what happened (tests/make_test.sh).
 test: build asan-build fuzz
-	cd $(BUILD) && PLOTRAX_NO_SKIP=1 ctest --output-on-failure -j $(JOBS)
-	cd $(ASAN_BUILD) && PLOTRAX_NO_SKIP=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
-	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
-	$(MAKE) --no-print-directory fuzz-run
+	tests/make_test.sh $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(FUZZ_SECONDS) $(JOBS)
 
 fuzz: deps
 	cmake -S fuzz -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++
