@@ -508,8 +508,16 @@ void MainWindow::resizeEvent(QResizeEvent* event)
 void MainWindow::changeEvent(QEvent* event)
 {
     QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange)
-        ReportSize();
+    if (event->type() != QEvent::WindowStateChange)
+        return;
+    ReportSize();
+    // The window has no maximize box, and its hints say so; a window manager that offers
+    // to maximize it all the same (openbox does) is answered by restoring it.
+    if (windowState() & Qt::WindowMaximized)
+        QTimer::singleShot(0, this, [this] {
+            if (!Destroying && (windowState() & Qt::WindowMaximized))
+                setWindowState(windowState() & ~Qt::WindowMaximized);
+        });
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

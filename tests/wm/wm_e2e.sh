@@ -5,7 +5,9 @@
 # off and on. Once the size has settled it must follow the rule on the outer rectangle
 # (the frame included: off, the size dragged to; on, with the X axis as base and a data
 # aspect of 2, half the width as height), and the client area below the menu bar must
-# equal plotrax --export at its size, pixel for pixel. Prints the sizes seen.
+# equal plotrax --export at its size, pixel for pixel. Prints the sizes seen. The window
+# offers no maximize box (its Motif hints name neither the function nor the button), and
+# a window manager's maximize all the same leaves it at its size.
 #
 #   wm_e2e.sh openbox|xfwm4 PLOTRAX
 set -u
@@ -25,6 +27,18 @@ wm_wait_settled
 echo "$wm_name: window at $ox, $oy, outer ${ow}x$oh, frame $fl $fr $ft $fb"
 [ "${ow}x$oh" = 350x350 ] || fail "start: outer ${ow}x$oh instead of 350x350"
 wm_check_picture "start" "$data"
+
+# _MOTIF_WM_HINTS: flags, functions (maximize 0x10), decorations (maximize 0x40), ...
+hints=$(xprop -id "$window" _MOTIF_WM_HINTS | sed -n 's/.*= *//p' | tr -d ' ')
+IFS=, read -r _ functions decorations _ <<<"$hints"
+if [ -z "$hints" ] || [ $((functions & 0x10)) -ne 0 ] || [ $((decorations & 0x40)) -ne 0 ]; then
+  fail "the window's hints offer a maximize box: _MOTIF_WM_HINTS = $hints"
+fi
+/usr/bin/python3 "$here/maximize.py" "$window"
+sleep 0.5
+wm_wait_settled
+echo "$wm_name: asked to maximize: outer ${ow}x$oh at $ox, $oy"
+[ "${ow}x$oh" = 350x350 ] || fail "maximized: outer ${ow}x$oh instead of 350x350"
 
 # Drags the frame's bottom-right corner until the outer size would be W x H.
 drag_to() {
