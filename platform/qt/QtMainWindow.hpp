@@ -11,6 +11,11 @@
 // system resizes a shown window. The window system answers a size the program asks for
 // later, and may answer with another size (a window manager's limit): that answer is
 // kept, and the same request is not sent again until something else changes the size.
+// While the user drags the frame, the window manager answers every request with the size
+// the pointer gives: such an answer (a mouse button held when the program asked or when
+// it answered) holds only while the drag goes on. A window manager may also answer with
+// the size the window had, which Qt takes for no change: once it has been quiet for a
+// moment, the window takes the size its X window has.
 
 #include "platform/Resources.hpp"
 #include "platform/Window.hpp"
@@ -157,10 +162,6 @@ inline QString FromText(std::string_view text) { return QString::fromUtf8(text.d
 
 // The main window `window` points to while it lives and is not being destroyed, else null.
 MainWindow* Live(HWND window);
-
-// Whether a mouse button is held down now, as the X server has the pointer (a window
-// manager that drags the frame holds the pointer, so Qt hears of no press).
-bool MouseButtonHeld(Qt::MouseButton button);
 
 // Raises a shown `window` and makes it the active one, so its keys work again.
 void Activate(QWidget* window);

@@ -211,13 +211,8 @@ xcb_connection_t* X11Connection()
     return x11 != nullptr ? x11->connection() : nullptr;
 }
 
-bool AnyMouseButtonHeld()
-{
-    return MouseButtonHeld(Qt::LeftButton) || MouseButtonHeld(Qt::MiddleButton) || MouseButtonHeld(Qt::RightButton);
-}
-
-}  // namespace
-
+// Whether a mouse button is held down now, as the X server has the pointer: a window
+// manager that drags the frame holds the pointer, so Qt hears of no press.
 bool MouseButtonHeld(Qt::MouseButton button)
 {
     xcb_connection_t* connection = X11Connection();
@@ -238,6 +233,13 @@ bool MouseButtonHeld(Qt::MouseButton button)
     std::free(pointer);
     return held;
 }
+
+bool AnyMouseButtonHeld()
+{
+    return MouseButtonHeld(Qt::LeftButton) || MouseButtonHeld(Qt::MiddleButton) || MouseButtonHeld(Qt::RightButton);
+}
+
+}  // namespace
 
 void Activate(QWidget* window)
 {
