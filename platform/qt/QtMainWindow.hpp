@@ -43,6 +43,7 @@ struct Menu {
         UINT Id = 0;
         QPointer<QAction> Action;
         bool Checked = false;
+        bool Grayed = false;
     };
 
     QPointer<QMenuBar> Bar;
@@ -92,6 +93,7 @@ public:
 
     void InstallShortcuts(const AcceleratorTable& table);
     void RemoveShortcuts();
+    bool HasShortcuts() const { return !Shortcuts.empty(); }
 
 protected:
     bool event(QEvent* event) override;

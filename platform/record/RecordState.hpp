@@ -70,6 +70,10 @@ struct Window {
     bool Visible = false;
     bool Minimized = false;
     bool PaintPending = false;
+    int ProgressLeft = 0;  // ShowProgressLine, as last asked for
+    int ProgressRight = 0;
+    std::map<UINT_PTR, UINT> Timers;   // id -> period in milliseconds
+    std::map<int, std::string> Watches;  // watch -> what it watches: a path, or "fd N"
     // The last WM_SIZE delivered: kind and client size. A size is reported once per change.
     bool SizeReported = false;
     WPARAM ReportedKind = SIZE_RESTORED;
@@ -107,6 +111,8 @@ struct State {
     std::optional<int> Quit;
 
     std::deque<std::function<void()>> LoopSteps;
+    std::deque<std::function<void()>> WaitingSteps;
+    int NextWatch = 1;
     std::deque<std::optional<std::string>> FileDialogAnswers;
     struct DialogScript {
         std::function<void(HWND)> Actions;

@@ -36,6 +36,10 @@ void Restore(HWND window);
 // Lets what the window system has queued arrive (Qt: posted events and the platform's
 // answers); nothing on the recording backend, which queues nothing.
 void LetEventsRun();
+// Lets time pass, for at most `milliseconds`, until `seen` holds: the window's timers
+// come and the system tells of the changes to its watched files (the recording backend:
+// rounds in each of which every running timer fires and every watch tells). Gives whether `seen` held.
+bool WaitFor(HWND window, const std::function<bool()>& seen, int milliseconds);
 
 struct ShownBox {
     std::string Text;
