@@ -27,7 +27,7 @@ constexpr int ExitFailed = 1;
 constexpr int ExitBadArguments = 2;
 
 constexpr std::string_view HelpText =
-    "Usage: plotrax [--style STYLE] [--color NAME] [FILE...]\n"
+    "Usage: plotrax [--follow] [--style STYLE] [--color NAME] [FILE...]\n"
     "       plotrax --export OUT [--size WxH] [--scale F] [--style STYLE]\n"
     "                            [--color NAME] [FILE...]\n"
     "       plotrax --help\n"
@@ -57,6 +57,14 @@ constexpr std::string_view HelpText =
     "                the layout and the physical size stay the same. F is a number\n"
     "                above 0 such as 2 or 1.5; each side times F must stay within\n"
     "                32767. Default: 1.\n"
+    "  --follow      Follow the data files named as they are written (the window only):\n"
+    "                what a file adds is read as it comes, up to its last separator, and\n"
+    "                the graph is drawn again, at most ten times a second; a file cut\n"
+    "                short, replaced or renamed over is read afresh; a file removed keeps\n"
+    "                its points until it is back. The graph is always the one that\n"
+    "                loading the files afresh would give. With - standard input is read\n"
+    "                as it arrives: tail -f log | plotrax --follow -. New ends all\n"
+    "                following; a data set deleted is no longer followed.\n"
     "  --style STYLE How the data files named are drawn, in the window and in a picture:\n"
     "                LINE (the line through the points), POINTS (a marker on every\n"
     "                point) or BOTH. Default: BOTH, as File Open gives.\n"
@@ -248,6 +256,12 @@ CommandLine ParseCommandLine(int argc, char** argv)
             optionsEnded = true;
             continue;
         }
+        if (arg == "--follow") {
+            if (line.Follow)
+                return Invalid("--follow given twice");
+            line.Follow = true;
+            continue;
+        }
         std::string_view name = arg.substr(0, arg.find('='));
         if (name != "--export" && name != "--size" && name != "--scale" && name != "--style" && name != "--color")
             return Invalid("unknown option " + std::string(arg));
@@ -299,6 +313,8 @@ CommandLine ParseCommandLine(int argc, char** argv)
     if (!platform::FileExtentsFit(line.Width, line.Height, line.Scale))
         return Invalid("--scale " + std::string(scaleText) + " does not fit the " + std::to_string(line.Width) + "x"
             + std::to_string(line.Height) + " picture: each side times the scale must come to 1 to 32767");
+    if (haveOutput && line.Follow)
+        return Invalid("--follow needs the window: a picture is drawn once, not with --export");
     if (haveOutput)
         line.What = CommandLine::Kind::Export;
     return line;

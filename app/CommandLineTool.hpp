@@ -24,6 +24,7 @@ struct CommandLine {
                                      // scaled sides stay within 1..32767
     std::vector<std::string> Files;  // the data files, in the order given; "-" at most once
     FileLook Look;                   // --style STYLE, --color NAME: names of the string table
+    bool Follow = false;             // --follow: the window follows the files as they grow
     std::string Problem;             // Invalid: what is wrong, for standard error
 };
 

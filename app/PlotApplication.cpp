@@ -10,15 +10,15 @@ namespace app {
 
 using namespace platform;
 
-PlotApplication::PlotApplication(std::string name, std::vector<std::string> files, int show, FileLook look)
+PlotApplication::PlotApplication(std::string name, std::vector<std::string> files, int show, FileLook look,
+                                 bool follow)
     : AppName(std::move(name))
 {
     RegisterResources(resources::PlotraxResources());
     Window = std::make_unique<PlotWindow>(AppName);
     if (Window->Create()) {
         Window->Show(show);
-        for (const std::string& file : files)
-            Window->OpenFile(file, look);
+        Window->OpenFiles(files, look, follow);
     } else {
         StatusCode = MainWindowFailed;
     }

@@ -8,9 +8,11 @@
 #include "dialogs/ResizeToAspect.hpp"
 #include "platform/Dialog.hpp"
 #include "plot/DrawGraph.hpp"
+#include "data/DataFileLoader.hpp"
 #include "print/PrintCommand.hpp"
 #include "resources/PlotraxResources.hpp"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 #include <vector>
@@ -47,6 +49,15 @@ constexpr std::array<DispatchEntry, 13> DispatchTable { {
     { Kind::Message, WM_SIZE, &PlotWindow::WmSize },
     { Kind::Message, WM_DESTROY, &PlotWindow::WmDestroy },
 } };
+
+// The commands that would change the data while a load runs: they wait until it ends.
+constexpr std::array<UINT, 5> DataCommands { Command::New, Command::Open, Command::Print, Command::DeleteSelection,
+                                             Command::Attributes };
+
+bool ChangesData(UINT command)
+{
+    return std::find(DataCommands.begin(), DataCommands.end(), command) != DataCommands.end();
+}
 
 const DispatchEntry* FindEntry(Kind what, UINT number)
 {
@@ -106,12 +117,24 @@ LRESULT PlotWindow::HandleMessage(HWND window, UINT message, WPARAM wParam, LPAR
 {
     if (message == WM_DROPFILES) {
         // Files dropped on the window open one after another, as if each were chosen in
-        // the File Open dialog.
+        // the File Open dialog; during a load, once it has ended.
         if (const auto* paths = reinterpret_cast<const std::vector<std::string>*>(lParam))
-            for (const std::string& path : *paths)
-                OpenFile(path);
+            DroppedFiles.insert(DroppedFiles.end(), paths->begin(), paths->end());
+        if (!Loading())
+            OpenDroppedFiles();
         return 0;
     }
+    if (message == WM_FILECHANGED) {
+        FileChanged(int(wParam));
+        return 0;
+    }
+    if (message == WM_TIMER && wParam == FollowTimerId) {
+        FollowTimer();
+        return 0;
+    }
+    // A key of a command that waits does nothing; its menu item is greyed.
+    if (message == WM_COMMAND && Loading() && ChangesData(UINT(wParam)))
+        return 0;
     const DispatchEntry* entry = message == WM_COMMAND ? FindEntry(Kind::Command, UINT(wParam))
                                                        : FindEntry(Kind::Message, message);
     if (entry == nullptr)
@@ -128,14 +151,205 @@ void GiveLook(data::DataSet& set, const FileLook& look)
         set.Attributes.StyleName = look.StyleName;
 }
 
-void PlotWindow::OpenFile(const std::string& path, const FileLook& look)
+bool PlotWindow::OpenFile(const std::string& path, const FileLook& look, bool follow)
 {
+    if (!Alive)
+        return false;
+    BeginLoad();
     Record.FilePathBuffer = path;
     const std::size_t before = Record.DataSets.Count();
-    data::OpenDataSet(Record, true);
-    if (Record.DataSets.Count() > before)
-        GiveLook(Record.DataSets.At(Record.DataSets.Count() - 1), look);
-    ResizeToAspect();
+    const std::size_t load = Record.Loads.size();
+    std::unique_ptr<data::FollowedFile> followed;
+    data::DataFileRead read;
+    if (follow)
+        read = [&followed](const std::string& name, data::Points& points) {
+            followed = std::make_unique<data::FollowedFile>(name, points);
+            return followed->ReadFirst();
+        };
+    const bool stopped = data::OpenDataSet(Record, true, read) == data::LoadResult::Stopped;
+    if (!stopped) {
+        if (Record.DataSets.Count() > before) {
+            data::DataSet& set = Record.DataSets.At(Record.DataSets.Count() - 1);
+            GiveLook(set, look);
+            if (followed != nullptr && Record.Loads.size() == load + 1)
+                StartFollowing(std::move(followed), set, load);
+        }
+        ResizeToAspect();
+    }
+    EndLoad();
+    return !stopped && Alive;
+}
+
+void PlotWindow::OpenFiles(const std::vector<std::string>& paths, const FileLook& look, bool follow)
+{
+    if (!Alive || paths.empty())
+        return;
+    BeginLoad();
+    for (const std::string& path : paths)
+        if (!OpenFile(path, look, follow))
+            break;
+    EndLoad();
+}
+
+void PlotWindow::OpenDroppedFiles()
+{
+    if (OpeningDropped)
+        return;  // the files dropped meanwhile are opened by the loop below
+    OpeningDropped = true;
+    while (!DroppedFiles.empty() && Alive) {
+        const std::string path = std::move(DroppedFiles.front());
+        DroppedFiles.pop_front();
+        if (!OpenFile(path))
+            break;
+    }
+    OpeningDropped = false;
+}
+
+void PlotWindow::BeginLoad()
+{
+    if (LoadDepth++ > 0)
+        return;
+    GreyDataCommands(true);
+    ProgressBefore = data::CurrentReadProgress();
+    LoadProgress.emplace(Record.Window, ProgressBefore);
+    data::SetReadProgress(&*LoadProgress);
+}
+
+void PlotWindow::EndLoad()
+{
+    if (--LoadDepth > 0)
+        return;
+    data::SetReadProgress(ProgressBefore);
+    // Gone with the line is the drawing of the new picture: the load asked for it.
+    if (Alive)
+        LoadProgress->Hide();
+    LoadProgress.reset();
+    if (!Alive)
+        return;
+    GreyDataCommands(false);
+    OpenDroppedFiles();
+    if (Alive && !Loading() && std::any_of(Follows.begin(), Follows.end(), [](const Followed& f) { return f.Due; }))
+        ReadFollowedFiles();
+}
+
+void PlotWindow::GreyDataCommands(bool grey)
+{
+    for (const UINT command : DataCommands)
+        EnableMenuItem(Creation.Menu, command, MF_BYCOMMAND | (grey ? MF_GRAYED : MF_ENABLED));
+}
+
+std::vector<std::string> PlotWindow::Following() const
+{
+    std::vector<std::string> paths;
+    for (const Followed& followed : Follows)
+        paths.push_back(followed.File->Path());
+    return paths;
+}
+
+void PlotWindow::StartFollowing(std::unique_ptr<data::FollowedFile> file, const data::DataSet& set, std::size_t load)
+{
+    if (file->IsStandardInput() && file->Ended())
+        return;  // all of it is read
+    Followed followed;
+    followed.Watch = file->IsStandardInput() ? WatchDescriptor(Record.Window, 0) : WatchFile(Record.Window, file->Path());
+    followed.File = std::move(file);
+    followed.Set = &set;
+    followed.Load = load;
+    Follows.push_back(std::move(followed));
+}
+
+void PlotWindow::StopFollowing(const data::DataSet* set)
+{
+    if (Follows.empty())
+        return;
+    for (auto followed = Follows.begin(); followed != Follows.end();) {
+        if (set != nullptr && followed->Set != set) {
+            ++followed;
+            continue;
+        }
+        if (followed->Watch != 0)
+            UnwatchFile(Record.Window, followed->Watch);
+        followed = Follows.erase(followed);
+    }
+    if (Follows.empty()) {
+        KillTimer(Record.Window, FollowTimerId);
+        RedrawWaits = false;
+    }
+}
+
+void PlotWindow::FileChanged(int watch)
+{
+    for (Followed& followed : Follows)
+        if (followed.Watch == watch)
+            followed.Due = true;
+    if (Loading() || ReadingFollowed) {
+        // Read once the load or the message box has ended; the timer makes sure of it.
+        SetTimer(Record.Window, FollowTimerId, FollowRedrawMilliseconds);
+        return;
+    }
+    ReadFollowedFiles();
+}
+
+void PlotWindow::ReadFollowedFiles()
+{
+    ReadingFollowed = true;
+    bool changed = false;
+    bool more = false;
+    std::vector<std::string> problems;
+    for (Followed& followed : Follows) {
+        if (!followed.Due)
+            continue;
+        followed.Due = false;
+        const data::FollowedFile::Look look = followed.File->LookAgain(data::FollowLookBytes);
+        if (look.More) {
+            followed.Due = true;
+            more = true;
+        }
+        if (look.What == data::FollowedFile::Change::Grew || look.What == data::FollowedFile::Change::ReadAfresh) {
+            changed = true;
+            if (followed.Load < Record.Loads.size())
+                Record.Loads[followed.Load] = data::LoadedFile { true, followed.File->PointsExtent() };
+        }
+        if (look.NewProblem)
+            problems.push_back(data::ReadProblemMessage(followed.File->Path(), look.Outcome, followed.Set->Points.size()));
+    }
+    if (changed) {
+        data::RebuildWorldBounds(Record);
+        RedrawFollowed(false);
+    }
+    if (more || RedrawWaits)
+        SetTimer(Record.Window, FollowTimerId, FollowRedrawMilliseconds);
+    // After the picture is asked for: the points before a bad token show behind its box.
+    for (const std::string& problem : problems) {
+        if (!Alive)
+            break;
+        data::ShowError(Record.Window, problem);
+    }
+    ReadingFollowed = false;
+}
+
+void PlotWindow::RedrawFollowed(bool now)
+{
+    const auto time = std::chrono::steady_clock::now();
+    if (!now && time - LastRedraw < std::chrono::milliseconds(FollowRedrawMilliseconds)) {
+        RedrawWaits = true;
+        return;
+    }
+    RedrawWaits = false;
+    LastRedraw = time;
+    InvalidateRect(Record.Window, nullptr, true);
+}
+
+void PlotWindow::FollowTimer()
+{
+    if (ReadingFollowed || Loading())
+        return;  // the timer comes again
+    if (RedrawWaits)
+        RedrawFollowed(true);
+    if (std::any_of(Follows.begin(), Follows.end(), [](const Followed& f) { return f.Due; }))
+        ReadFollowedFiles();
+    if (!RedrawWaits && std::none_of(Follows.begin(), Follows.end(), [](const Followed& f) { return f.Due; }))
+        KillTimer(Record.Window, FollowTimerId);
 }
 
 void PlotWindow::ResizeToAspect()
@@ -145,6 +359,7 @@ void PlotWindow::ResizeToAspect()
 
 void PlotWindow::New(const Message&)
 {
+    StopFollowing(nullptr);
     data::NewCommand(Record, [this] { ResizeToAspect(); });
 }
 
@@ -152,14 +367,17 @@ void PlotWindow::Open(const Message&)
 {
     Record.FilePathBuffer = "*.*";
     const bool accepted = GetOpenFileName(Record.Window, Record.FilePathBuffer);
-    data::OpenDataSet(Record, accepted);
-    ResizeToAspect();
+    BeginLoad();
+    if (data::OpenDataSet(Record, accepted) != data::LoadResult::Stopped)
+        ResizeToAspect();
+    EndLoad();
 }
 
 void PlotWindow::Print(const Message&) { print::PrintCommand(Record); }
 
 void PlotWindow::Exit(const Message& message)
 {
+    StopFollowing(nullptr);
     data::ReleaseAllDataSets(Record.DataSets);
     // Close as the system menu's Close does: WM_CLOSE, whose default handling destroys
     // the window, which delivers WM_DESTROY.
@@ -174,7 +392,13 @@ void PlotWindow::SelectAll(const Message&) { data::SelectAllCommand(Record); }
 
 void PlotWindow::SelectNext(const Message&) { data::SelectNextCommand(Record); }
 
-void PlotWindow::DeleteSelection(const Message&) { data::DeleteSelectionCommand(Record); }
+void PlotWindow::DeleteSelection(const Message&)
+{
+    // A data set selected is deleted: its file is no longer followed.
+    if (Record.SelectedIndex >= 0 && std::size_t(Record.SelectedIndex) < Record.DataSets.Count())
+        StopFollowing(&Record.DataSets.At(std::size_t(Record.SelectedIndex)));
+    data::DeleteSelectionCommand(Record);
+}
 
 void PlotWindow::Attributes(const Message&) { dialogs::AttributesCommand(Record); }
 
@@ -189,6 +413,7 @@ void PlotWindow::WmSize(const Message& message)
 
 void PlotWindow::WmDestroy(const Message& message)
 {
+    StopFollowing(nullptr);
     data::ReleaseAllDataSets(Record.DataSets);
     Alive = false;
     DefWindowProc(message.Window, message.Number, message.WParam, message.LParam);

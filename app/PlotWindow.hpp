@@ -1,11 +1,18 @@
 #pragma once
 
+#include "app/WindowLoadProgress.hpp"
+#include "data/FollowedFile.hpp"
 #include "data/PlotRecord.hpp"
 #include "dialogs/AspectSettings.hpp"
 #include "dialogs/ResizeToAspect.hpp"
 #include "platform/Window.hpp"
 
+#include <chrono>
+#include <deque>
+#include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace app {
 
@@ -49,8 +56,24 @@ public:
     // The steps of Open once a file name is known, for files named at start-up and files
     // dropped on the window: the path goes into FilePathBuffer, the file is read into a
     // new data set (in `look` where it names a colour or style), and the window resizes
-    // to the aspect ratio.
-    void OpenFile(const std::string& path, const FileLook& look = {});
+    // to the aspect ratio. With `follow` the file is followed from then on (see
+    // Following). False when the window was closed meanwhile: nothing more is to be done.
+    bool OpenFile(const std::string& path, const FileLook& look = {}, bool follow = false);
+    // OpenFile for each of `paths` in order, as one load: the commands that change the
+    // data wait until the last is read.
+    void OpenFiles(const std::vector<std::string>& paths, const FileLook& look = {}, bool follow = false);
+
+    // While a load runs (files named at start-up, File Open, a drop), the window handles
+    // its messages between the blocks read; New, Open, Print, Delete Selection and
+    // Attributes are greyed and their keys do nothing, and files dropped wait their turn.
+    bool Loading() const { return LoadDepth > 0; }
+
+    // The files followed, in the order they were loaded. Each followed file is watched:
+    // when it changes, what it added is read (or the whole of it, when it was cut short or
+    // replaced), the bounds are made again from every load's extent, and the graph is
+    // redrawn, at most once in FollowRedrawMilliseconds. New ends all following; a data
+    // set deleted is no longer followed.
+    std::vector<std::string> Following() const;
 
     // A command or window message as the dispatch table hands it on.
     struct Message {
@@ -83,9 +106,41 @@ public:
 private:
     void ResizeToAspect();
 
+    void BeginLoad();
+    void EndLoad();
+    void GreyDataCommands(bool grey);
+    void OpenDroppedFiles();
+
+    struct Followed {
+        std::unique_ptr<data::FollowedFile> File;
+        const data::DataSet* Set = nullptr;  // the data set it fills
+        std::size_t Load = 0;                // its entry in Record.Loads
+        int Watch = 0;
+        bool Due = false;                    // a change was told that is not read yet
+    };
+    void StartFollowing(std::unique_ptr<data::FollowedFile> file, const data::DataSet& set, std::size_t load);
+    void StopFollowing(const data::DataSet* set);  // nullptr: every file
+    void FileChanged(int watch);
+    void ReadFollowedFiles();
+    void RedrawFollowed(bool now);
+    void FollowTimer();
+
     bool Alive = false;  // the system window exists: from Create to WM_DESTROY
+    int LoadDepth = 0;
+    std::optional<WindowLoadProgress> LoadProgress;
+    data::ReadProgress* ProgressBefore = nullptr;  // what heard of the reads before the load
+    std::deque<std::string> DroppedFiles;          // dropped, waiting for their turn
+    bool OpeningDropped = false;
+    std::vector<Followed> Follows;
+    bool ReadingFollowed = false;  // a look at the followed files runs (or its message box shows)
+    bool RedrawWaits = false;      // a redraw is due when the timer comes
+    std::chrono::steady_clock::time_point LastRedraw;
     bool MemoryShortTold = false;  // the last drawing ran out of memory and the user was told
 };
+
+// The timer that paces the redraws of followed files, and their least distance.
+inline constexpr platform::UINT_PTR FollowTimerId = 1;
+inline constexpr platform::UINT FollowRedrawMilliseconds = 100;
 
 // The style of the main window: overlapped with caption, system menu, sizing border and
 // minimize box, and no maximize box.

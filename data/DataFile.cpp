@@ -66,8 +66,23 @@ void TrimToSize(data::Points& points)
 
 // Reads `fd` from where it stands into `points`: a regular file of `sizeAtOpen` bytes as
 // ReadOpenDataFile says, or, without a size, a stream (a pipe, a terminal) to its end.
-ReadOutcome ReadBlocks(int fd, std::optional<std::uint64_t> sizeAtOpen, data::Points& points)
+// A stream that has nothing to read: waits for bytes StreamWaitMilliseconds at a time,
+// asking `progress` between the waits. False when it stopped the read.
+bool WaitForBytes(int fd, ReadProgress& progress, std::uint64_t done)
 {
+    for (;;) {
+        pollfd ready { fd, POLLIN, 0 };
+        const int got = ::poll(&ready, 1, StreamWaitMilliseconds);
+        if (got != 0 && !(got < 0 && errno == EINTR))
+            return true;  // bytes, the end, or a failure: the read tells which
+        if (!progress.KeepReading(done, 0))
+            return false;
+    }
+}
+
+ReadOutcome ReadBlocks(int fd, std::optional<std::uint64_t> sizeAtOpen, data::Points& points, bool& stopped)
+{
+    stopped = false;
     DataFileReader reader(points);
     std::unique_ptr<char[]> block(new (std::nothrow) char[DataFileBlockBytes]);
     if (!block) {
@@ -87,6 +102,11 @@ ReadOutcome ReadBlocks(int fd, std::optional<std::uint64_t> sizeAtOpen, data::Po
             break;
         }
         const std::size_t wanted = std::size_t(std::min<std::uint64_t>(DataFileBlockBytes, limit - bytesRead));
+        // A stream that stalls keeps the program answering while it waits.
+        if (!sizeAtOpen && progress != nullptr && !WaitForBytes(fd, *progress, bytesRead)) {
+            stopped = true;
+            break;
+        }
         const ssize_t got = ::read(fd, block.get(), wanted);
         if (got < 0) {
             if (errno == EINTR)
@@ -119,6 +139,10 @@ ReadOutcome ReadBlocks(int fd, std::optional<std::uint64_t> sizeAtOpen, data::Po
         if (first)
             ReserveFromFileSize(points, std::size_t(bytesRead), fileBytes);
         first = false;
+        if (progress != nullptr && bytesRead < limit && !progress->KeepReading(bytesRead, fileBytes)) {
+            stopped = true;
+            break;
+        }
     }
     if (progress != nullptr)
         progress->Closed();
@@ -140,15 +164,19 @@ DataFileResult ReadStandardInput(data::Points& points)
         result.Outcome = reader.Outcome();
         return result;
     }
-    result.Outcome = ReadBlocks(STDIN_FILENO, std::nullopt, points);
+    result.Outcome = ReadBlocks(STDIN_FILENO, std::nullopt, points, result.Stopped);
     return result;
 }
 
 }  // namespace
 
-ReadOutcome ReadOpenDataFile(int fd, std::uint64_t sizeAtOpen, data::Points& points)
+ReadOutcome ReadOpenDataFile(int fd, std::uint64_t sizeAtOpen, data::Points& points, bool* stopped)
 {
-    return ReadBlocks(fd, sizeAtOpen, points);
+    bool stoppedHere = false;
+    const ReadOutcome outcome = ReadBlocks(fd, sizeAtOpen, points, stoppedHere);
+    if (stopped != nullptr)
+        *stopped = stoppedHere;
+    return outcome;
 }
 
 void HoldStandardInput()
@@ -191,7 +219,7 @@ DataFileResult ReadDataFile(const std::string& path, data::Points& points)
     result.Opened = true;
     if (ReadProgress* progress = CurrentReadProgress())
         progress->Opened(path);
-    result.Outcome = ReadOpenDataFile(file.Get(), std::uint64_t(status.st_size), points);
+    result.Outcome = ReadOpenDataFile(file.Get(), std::uint64_t(status.st_size), points, &result.Stopped);
     return result;
 }
 

@@ -231,11 +231,14 @@ PadOutcome NamedBy(PadOutcome outcome)
 
 }  // namespace
 
-LoadResult LoadDataFile(PlotRecord& record, data::Points& points)
+LoadResult LoadDataFile(PlotRecord& record, data::Points& points, const DataFileRead& reader)
 {
     const std::string& path = record.FilePathBuffer;
-    const DataFileResult read = ReadDataFile(path, points);
+    const DataFileResult read = reader ? reader(path, points) : ReadDataFile(path, points);
+    if (read.Stopped)
+        return LoadResult::Stopped;
     if (!read.Opened) {
+        record.Loads.push_back(LoadedFile {});
         Tell(record, WithPath("File ", path, " not found"));
         return LoadResult::NotRead;
     }
@@ -250,7 +253,10 @@ LoadResult LoadDataFile(PlotRecord& record, data::Points& points)
     // what the user has been told of them.
     if (!record.DataLoaded)
         record.PaddingTold = PadOutcome {};
-    WidenWorldBounds(record.WorldBounds, points, record.DataLoaded);
+    LoadedFile load { true, {} };
+    WidenExtent(load.Points, points);
+    record.Loads.push_back(load);
+    WidenWorldBounds(record.WorldBounds, load.Points, record.DataLoaded);
     const PadOutcome padding = PadWorldBounds(record.WorldBounds);
     // An axis that cannot be padded stays so for every further file, so each is told once.
     const PadOutcome untold = NamedBy(NotYetTold(padding, record.PaddingTold));
@@ -267,7 +273,7 @@ LoadResult LoadDataFile(PlotRecord& record, data::Points& points)
     return readWhole ? LoadResult::ReadWhole : LoadResult::ReadInPart;
 }
 
-LoadResult OpenDataSet(PlotRecord& record, bool accepted)
+LoadResult OpenDataSet(PlotRecord& record, bool accepted, const DataFileRead& read)
 {
     if (record.DataSets.Count() >= DataSets::MaxEntries) {
         Tell(record, "There are already " + std::to_string(DataSets::MaxEntries) +
@@ -290,7 +296,10 @@ LoadResult OpenDataSet(PlotRecord& record, bool accepted)
     const WorldBounds boundsBefore = record.WorldBounds;
     const bool dataLoadedBefore = record.DataLoaded;
     const PadOutcome toldBefore = record.PaddingTold;
-    const LoadResult loaded = accepted ? LoadDataFile(record, set->Points) : LoadResult::ReadWhole;
+    const std::size_t loadsBefore = record.Loads.size();
+    const LoadResult loaded = accepted ? LoadDataFile(record, set->Points, read) : LoadResult::ReadWhole;
+    if (loaded == LoadResult::Stopped)
+        return loaded;
     try {
         // The count checked above leaves room for one more.
         [[maybe_unused]] const bool appended = record.DataSets.Append(std::move(set));
@@ -300,10 +309,16 @@ LoadResult OpenDataSet(PlotRecord& record, bool accepted)
         record.WorldBounds = boundsBefore;
         record.DataLoaded = dataLoadedBefore;
         record.PaddingTold = toldBefore;
+        record.Loads.resize(loadsBefore);
         platform::InvalidateRect(record.Window, nullptr, true);
         return notAdded();
     }
     return loaded;
+}
+
+void RebuildWorldBounds(PlotRecord& record)
+{
+    record.WorldBounds = BoundsOfLoads(record.Loads, record.DataLoaded);
 }
 
 }  // namespace data

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace data {
 
@@ -33,6 +34,8 @@ struct PlotRecord {
     MessageSink* Messages = nullptr;  // nullptr: the loader's messages are ShowError boxes
     data::PadOutcome PaddingTold;     // each axis that the user has been told cannot be padded
                                       // (how), since the bounds were last reset
+    std::vector<data::LoadedFile> Loads;  // every load since the bounds were last reset, in
+                                          // order: what WorldBounds are made of
 };
 
 }  // namespace data
