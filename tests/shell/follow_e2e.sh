@@ -106,8 +106,8 @@ settled_like() {
     }
 }
 
-# One file followed, with a second one, not followed, loaded after it: the bounds are
-# those of both, in that order.
+# Two files followed; only the first changes. The bounds are those of both, loaded in
+# that order.
 followed="$work/growing.txt"
 other="$work/other.txt"
 printf '0 0\n' > "$followed"
