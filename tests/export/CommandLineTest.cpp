@@ -27,16 +27,20 @@ TEST(CommandLine, WindowGetsTheFilesInOrder)
     const struct {
         std::vector<std::string> Arguments;
         std::vector<std::string> Files;
+        bool Follow = false;
     } cases[] = {
         { {}, {} },
         { { "a.txt", "dir/b.txt" }, { "a.txt", "dir/b.txt" } },
         { { "-", "a.txt" }, { "-", "a.txt" } },
         { { "a.txt", "--", "-dash.txt", "--", "--help", "--sise" }, { "a.txt", "-dash.txt", "--", "--help", "--sise" } },
+        { { "a.txt", "--follow", "-" }, { "a.txt", "-" }, true },
+        { { "--", "--follow" }, { "--follow" }, false },
     };
     for (const auto& c : cases) {
         CommandLine line = Parse(c.Arguments);
         EXPECT_EQ(line.What, CommandLine::Kind::Window) << line.Problem;
         EXPECT_EQ(line.Files, c.Files);
+        EXPECT_EQ(line.Follow, c.Follow);
     }
 }
 
@@ -142,6 +146,8 @@ TEST(CommandLine, RefusesTheSameMistakesInBothModes)
         { { "--style", "LINE", "--style=BOTH" }, "--style given twice" },
         { { "--color", "RED", "--color", "RED" }, "--color given twice" },
         { { "--color" }, "--color needs a value" },
+        { { "--follow", "a.txt", "--follow" }, "--follow given twice" },
+        { { "--export", "a.png", "--follow", "a.txt" }, "--follow needs the window" },
     };
     for (const auto& c : cases) {
         CommandLine line = Parse(c.Arguments);
