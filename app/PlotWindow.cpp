@@ -273,6 +273,7 @@ void PlotWindow::StopFollowing(const data::DataSet* set)
     }
     if (Follows.empty()) {
         KillTimer(Record.Window, FollowTimerId);
+        FollowTimerRuns = false;
         RedrawWaits = false;
     }
 }
@@ -284,7 +285,7 @@ void PlotWindow::FileChanged(int watch)
             followed.Due = true;
     if (Loading() || ReadingFollowed) {
         // Read once the load or the message box has ended; the timer makes sure of it.
-        SetTimer(Record.Window, FollowTimerId, FollowRedrawMilliseconds);
+        StartFollowTimer();
         return;
     }
     ReadFollowedFiles();
@@ -310,6 +311,11 @@ void PlotWindow::ReadFollowedFiles()
             if (followed.Load < Record.Loads.size())
                 Record.Loads[followed.Load] = data::LoadedFile { true, followed.File->PointsExtent() };
         }
+        if (followed.File->Ended() && followed.Watch != 0) {
+            // Standard input has ended: nothing more will come.
+            UnwatchFile(Record.Window, followed.Watch);
+            followed.Watch = 0;
+        }
         if (look.NewProblem)
             problems.push_back(data::ReadProblemMessage(followed.File->Path(), look.Outcome, followed.Set->Points.size()));
     }
@@ -318,7 +324,7 @@ void PlotWindow::ReadFollowedFiles()
         RedrawFollowed(false);
     }
     if (more || RedrawWaits)
-        SetTimer(Record.Window, FollowTimerId, FollowRedrawMilliseconds);
+        StartFollowTimer();
     // After the picture is asked for: the points before a bad token show behind its box.
     for (const std::string& problem : problems) {
         if (!Alive)
@@ -348,8 +354,17 @@ void PlotWindow::FollowTimer()
         RedrawFollowed(true);
     if (std::any_of(Follows.begin(), Follows.end(), [](const Followed& f) { return f.Due; }))
         ReadFollowedFiles();
-    if (!RedrawWaits && std::none_of(Follows.begin(), Follows.end(), [](const Followed& f) { return f.Due; }))
+    if (!RedrawWaits && std::none_of(Follows.begin(), Follows.end(), [](const Followed& f) { return f.Due; })) {
         KillTimer(Record.Window, FollowTimerId);
+        FollowTimerRuns = false;
+    }
+}
+
+void PlotWindow::StartFollowTimer()
+{
+    // A timer set again would start its period again: one that runs is left to come.
+    if (!FollowTimerRuns)
+        FollowTimerRuns = SetTimer(Record.Window, FollowTimerId, FollowRedrawMilliseconds) != 0;
 }
 
 void PlotWindow::ResizeToAspect()

@@ -124,6 +124,7 @@ private:
     void ReadFollowedFiles();
     void RedrawFollowed(bool now);
     void FollowTimer();
+    void StartFollowTimer();
 
     bool Alive = false;  // the system window exists: from Create to WM_DESTROY
     int LoadDepth = 0;
@@ -134,6 +135,7 @@ private:
     std::vector<Followed> Follows;
     bool ReadingFollowed = false;  // a look at the followed files runs (or its message box shows)
     bool RedrawWaits = false;      // a redraw is due when the timer comes
+    bool FollowTimerRuns = false;
     std::chrono::steady_clock::time_point LastRedraw;
     bool MemoryShortTold = false;  // the last drawing ran out of memory and the user was told
 };
