@@ -17,7 +17,9 @@ if [ "${PLOTRAX_E2E_INSIDE:-}" != 1 ]; then
             exit $skip
         }
     done
-    PLOTRAX_E2E_INSIDE=1 exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
+    # Display numbers are looked for from a number of this run's own: runs of other
+    # checkouts at the same moment then rarely try the same one.
+    PLOTRAX_E2E_INSIDE=1 exec xvfb-run -a -n $((200 + $$ % 700)) -s "-screen 0 1024x768x24" "$0" "$@"
 fi
 
 plotrax=$1
