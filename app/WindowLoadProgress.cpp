@@ -54,9 +54,10 @@ void WindowLoadProgress::ShowLine(std::uint64_t done, std::uint64_t size)
     if (width <= 0)
         return;
     if (size > 0) {
-        // The part read, in whole device units of the width.
-        const std::uint64_t part = std::min(done, size);
-        ShowProgressLine(Window, 0, int((unsigned __int128)(part) * unsigned(width) / size));
+        // The part read, in whole device units of the width (doubles: exact enough for a
+        // line of at most 32767 units).
+        const double part = double(std::min(done, size)) / double(size);
+        ShowProgressLine(Window, 0, int(part * double(width)));
         return;
     }
     const int mark = std::min(width, std::max(StreamMarkLeast, width / 8));
