@@ -10,15 +10,16 @@ namespace app {
 
 using namespace platform;
 
-PlotApplication::PlotApplication(std::string name, std::vector<std::string> files, int show, FileLook look,
-                                 bool follow)
+PlotApplication::PlotApplication(std::string name, std::vector<std::string> files, int show,
+                                 std::vector<FileLook> looks, ColorCycle colors, bool follow)
     : AppName(std::move(name))
 {
     RegisterResources(resources::PlotraxResources());
     Window = std::make_unique<PlotWindow>(AppName);
+    Window->Colors = colors;
     if (Window->Create()) {
         Window->Show(show);
-        Window->OpenFiles(files, look, follow);
+        Window->OpenFiles(files, looks, follow);
     } else {
         StatusCode = MainWindowFailed;
     }

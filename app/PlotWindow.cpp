@@ -143,10 +143,12 @@ LRESULT PlotWindow::HandleMessage(HWND window, UINT message, WPARAM wParam, LPAR
     return 0;
 }
 
-void GiveLook(data::DataSet& set, const FileLook& look)
+void GiveLook(data::DataSet& set, const FileLook& look, ColorCycle& colors)
 {
     if (!look.ColorName.empty())
         set.Attributes.ColorName = look.ColorName;
+    else if (!set.Points.empty() && colors.IsOn())
+        set.Attributes.ColorName = colors.Next();
     if (!look.StyleName.empty())
         set.Attributes.StyleName = look.StyleName;
 }
@@ -170,7 +172,7 @@ bool PlotWindow::OpenFile(const std::string& path, const FileLook& look, bool fo
     if (!stopped) {
         if (Record.DataSets.Count() > before) {
             data::DataSet& set = Record.DataSets.At(Record.DataSets.Count() - 1);
-            GiveLook(set, look);
+            GiveLook(set, look, Colors);
             if (followed != nullptr && Record.Loads.size() == load + 1)
                 StartFollowing(std::move(followed), set, load);
         }
@@ -180,13 +182,13 @@ bool PlotWindow::OpenFile(const std::string& path, const FileLook& look, bool fo
     return !stopped && Alive;
 }
 
-void PlotWindow::OpenFiles(const std::vector<std::string>& paths, const FileLook& look, bool follow)
+void PlotWindow::OpenFiles(const std::vector<std::string>& paths, const std::vector<FileLook>& looks, bool follow)
 {
     if (!Alive || paths.empty())
         return;
     BeginLoad();
-    for (const std::string& path : paths)
-        if (!OpenFile(path, look, follow))
+    for (std::size_t i = 0; i < paths.size(); ++i)
+        if (!OpenFile(paths[i], i < looks.size() ? looks[i] : FileLook(), follow))
             break;
     EndLoad();
 }
@@ -375,6 +377,7 @@ void PlotWindow::ResizeToAspect()
 void PlotWindow::New(const Message&)
 {
     StopFollowing(nullptr);
+    Colors.Restart();
     data::NewCommand(Record, [this] { ResizeToAspect(); });
 }
 
@@ -383,8 +386,12 @@ void PlotWindow::Open(const Message&)
     Record.FilePathBuffer = "*.*";
     const bool accepted = GetOpenFileName(Record.Window, Record.FilePathBuffer);
     BeginLoad();
-    if (data::OpenDataSet(Record, accepted) != data::LoadResult::Stopped)
+    const std::size_t before = Record.DataSets.Count();
+    if (data::OpenDataSet(Record, accepted) != data::LoadResult::Stopped) {
+        if (Record.DataSets.Count() > before)
+            GiveLook(Record.DataSets.At(Record.DataSets.Count() - 1), {}, Colors);
         ResizeToAspect();
+    }
     EndLoad();
 }
 

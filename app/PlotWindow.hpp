@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ColorCycle.hpp"
 #include "app/WindowLoadProgress.hpp"
 #include "data/FollowedFile.hpp"
 #include "data/PlotRecord.hpp"
@@ -16,15 +17,17 @@
 
 namespace app {
 
-// The colour and line style that files opened from the command line get: names of the
-// string table, or empty for what Open gives ("RED", "BOTH").
+// The colour and line style that a file opened from the command line gets: names of the
+// string table, or empty for what Open gives ("RED", "BOTH", or the colour cycle's next).
 struct FileLook {
     std::string ColorName;
     std::string StyleName;
 };
 
-// Gives `set` the names that `look` holds.
-void GiveLook(data::DataSet& set, const FileLook& look);
+// Gives `set`, a data set just added, the names that `look` holds. Without a colour of its
+// own, a data set with points takes the next colour of `colors` when the cycle is on; one
+// with a colour of its own, or without points, leaves the cycle where it is.
+void GiveLook(data::DataSet& set, const FileLook& look, ColorCycle& colors);
 
 // The main window: holds every piece of the program's state (the plot record and the
 // aspect settings), paints the graph and turns each command and window message into one
@@ -55,13 +58,15 @@ public:
 
     // The steps of Open once a file name is known, for files named at start-up and files
     // dropped on the window: the path goes into FilePathBuffer, the file is read into a
-    // new data set (in `look` where it names a colour or style), and the window resizes
-    // to the aspect ratio. With `follow` the file is followed from then on (see
-    // Following). False when the window was closed meanwhile: nothing more is to be done.
+    // new data set (in `look` where it names a colour or style, else in the colour
+    // cycle's next), and the window resizes to the aspect ratio. With `follow` the file is
+    // followed from then on (see Following). False when the window was closed meanwhile:
+    // nothing more is to be done.
     bool OpenFile(const std::string& path, const FileLook& look = {}, bool follow = false);
-    // OpenFile for each of `paths` in order, as one load: the commands that change the
-    // data wait until the last is read.
-    void OpenFiles(const std::vector<std::string>& paths, const FileLook& look = {}, bool follow = false);
+    // OpenFile for each of `paths` in order (paths[i] in looks[i], where there is one), as
+    // one load: the commands that change the data wait until the last is read.
+    void OpenFiles(const std::vector<std::string>& paths, const std::vector<FileLook>& looks = {},
+                   bool follow = false);
 
     // While a load runs (files named at start-up, File Open, a drop), the window handles
     // its messages between the blocks read; New, Open, Print, Delete Selection and
@@ -102,6 +107,7 @@ public:
     dialogs::AspectSettings AspectSettings;
     dialogs::ResizeRequest AspectResize;  // the window's own aspect move, while it waits for its answer
     platform::WindowCreation Creation;
+    ColorCycle Colors;  // the colours of new data sets with `--colors cycle`; New restarts it
 
 private:
     void ResizeToAspect();

@@ -62,7 +62,8 @@ protected:
 
     void Start(std::vector<std::string> files, bool follow)
     {
-        Application = std::make_unique<PlotApplication>("Plotrax", std::move(files), SW_SHOWNORMAL, app::FileLook {},
+        Application = std::make_unique<PlotApplication>("Plotrax", std::move(files), SW_SHOWNORMAL,
+                                                        std::vector<app::FileLook> {}, app::ColorCycle(),
                                                         follow);
         Window = Main().Handle();
     }
