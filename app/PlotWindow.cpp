@@ -293,12 +293,10 @@ void PlotWindow::FileChanged(int watch)
     ReadFollowedFiles();
 }
 
-void PlotWindow::ReadFollowedFiles()
+// Looks once at every followed file that is due; gives whether any has more to read.
+bool PlotWindow::LookAtDueFiles(bool& changed, std::vector<std::string>& problems)
 {
-    ReadingFollowed = true;
-    bool changed = false;
     bool more = false;
-    std::vector<std::string> problems;
     for (Followed& followed : Follows) {
         if (!followed.Due)
             continue;
@@ -321,6 +319,20 @@ void PlotWindow::ReadFollowedFiles()
         if (look.NewProblem)
             problems.push_back(data::ReadProblemMessage(followed.File->Path(), look.Outcome, followed.Set->Points.size()));
     }
+    return more;
+}
+
+void PlotWindow::ReadFollowedFiles()
+{
+    ReadingFollowed = true;
+    bool changed = false;
+    std::vector<std::string> problems;
+    // A burst larger than a look is read look by look for as long as the window may wait;
+    // the rest at the timer's next turn.
+    const auto started = std::chrono::steady_clock::now();
+    bool more = LookAtDueFiles(changed, problems);
+    while (more && std::chrono::steady_clock::now() - started < std::chrono::milliseconds(FollowReadMilliseconds))
+        more = LookAtDueFiles(changed, problems);
     if (changed) {
         data::RebuildWorldBounds(Record);
         RedrawFollowed(false);

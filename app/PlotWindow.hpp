@@ -128,6 +128,7 @@ private:
     void StopFollowing(const data::DataSet* set);  // nullptr: every file
     void FileChanged(int watch);
     void ReadFollowedFiles();
+    bool LookAtDueFiles(bool& changed, std::vector<std::string>& problems);
     void RedrawFollowed(bool now);
     void FollowTimer();
     void StartFollowTimer();
@@ -149,6 +150,9 @@ private:
 // The timer that paces the redraws of followed files, and their least distance.
 inline constexpr platform::UINT_PTR FollowTimerId = 1;
 inline constexpr platform::UINT FollowRedrawMilliseconds = 100;
+// How long the followed files may be read at one turn before the window handles its
+// messages again.
+inline constexpr int FollowReadMilliseconds = 40;
 
 // The style of the main window: overlapped with caption, system menu, sizing border and
 // minimize box, and no maximize box.

@@ -146,8 +146,10 @@ DataFileResult FollowedFile::ReadFirst()
     ReadProgress* progress = CurrentReadProgress();
     Look look;
     if (Stream) {
+        // What has arrived, but no more than one look's worth: a writer that never pauses
+        // must not keep the first read going for ever. The rest is read as it is followed.
         result.Opened = true;
-        result.Stopped = !ReadOn(STDIN_FILENO, 0, SIZE_MAX, progress, look);
+        result.Stopped = !ReadOn(STDIN_FILENO, 0, FollowLookBytes, progress, look);
         result.Outcome = Reader->Outcome();
         if (progress != nullptr)
             progress->Closed();

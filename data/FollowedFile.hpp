@@ -28,7 +28,8 @@ public:
     ~FollowedFile();
 
     // The first read, as a load's: what the file holds now up to its last separator
-    // (standard input: what has arrived), in blocks that ReadProgress hears of.
+    // (standard input: what has arrived, at most FollowLookBytes), in blocks that
+    // ReadProgress hears of.
     DataFileResult ReadFirst();
 
     enum class Change : uint8_t {
