@@ -125,11 +125,11 @@ LRESULT PlotWindow::HandleMessage(HWND window, UINT message, WPARAM wParam, LPAR
         return 0;
     }
     if (message == WM_FILECHANGED) {
-        FileChanged(int(wParam));
+        Followed.Changed(int(wParam), !Loading());
         return 0;
     }
     if (message == WM_TIMER && wParam == FollowTimerId) {
-        FollowTimer();
+        Followed.TimerCame(!Loading());
         return 0;
     }
     // A key of a command that waits does nothing; its menu item is greyed.
@@ -174,7 +174,7 @@ bool PlotWindow::OpenFile(const std::string& path, const FileLook& look, bool fo
             data::DataSet& set = Record.DataSets.At(Record.DataSets.Count() - 1);
             GiveLook(set, look, Colors);
             if (followed != nullptr && Record.Loads.size() == load + 1)
-                StartFollowing(std::move(followed), set, load);
+                Followed.Start(std::move(followed), set, load);
         }
         ResizeToAspect();
     }
@@ -230,155 +230,14 @@ void PlotWindow::EndLoad()
         return;
     GreyDataCommands(false);
     OpenDroppedFiles();
-    if (Alive && !Loading() && std::any_of(Follows.begin(), Follows.end(), [](const Followed& f) { return f.Due; }))
-        ReadFollowedFiles();
+    if (Alive && !Loading())
+        Followed.ReadWaiting();
 }
 
 void PlotWindow::GreyDataCommands(bool grey)
 {
     for (const UINT command : DataCommands)
         EnableMenuItem(Creation.Menu, command, MF_BYCOMMAND | (grey ? MF_GRAYED : MF_ENABLED));
-}
-
-std::vector<std::string> PlotWindow::Following() const
-{
-    std::vector<std::string> paths;
-    for (const Followed& followed : Follows)
-        paths.push_back(followed.File->Path());
-    return paths;
-}
-
-void PlotWindow::StartFollowing(std::unique_ptr<data::FollowedFile> file, const data::DataSet& set, std::size_t load)
-{
-    if (file->IsStandardInput() && file->Ended())
-        return;  // all of it is read
-    Followed followed;
-    followed.Watch = file->IsStandardInput() ? WatchDescriptor(Record.Window, 0) : WatchFile(Record.Window, file->Path());
-    followed.File = std::move(file);
-    followed.Set = &set;
-    followed.Load = load;
-    Follows.push_back(std::move(followed));
-}
-
-void PlotWindow::StopFollowing(const data::DataSet* set)
-{
-    if (Follows.empty())
-        return;
-    for (auto followed = Follows.begin(); followed != Follows.end();) {
-        if (set != nullptr && followed->Set != set) {
-            ++followed;
-            continue;
-        }
-        if (followed->Watch != 0)
-            UnwatchFile(Record.Window, followed->Watch);
-        followed = Follows.erase(followed);
-    }
-    if (Follows.empty()) {
-        KillTimer(Record.Window, FollowTimerId);
-        FollowTimerRuns = false;
-        RedrawWaits = false;
-    }
-}
-
-void PlotWindow::FileChanged(int watch)
-{
-    for (Followed& followed : Follows)
-        if (followed.Watch == watch)
-            followed.Due = true;
-    if (Loading() || ReadingFollowed) {
-        // Read once the load or the message box has ended; the timer makes sure of it.
-        StartFollowTimer();
-        return;
-    }
-    ReadFollowedFiles();
-}
-
-// Looks once at every followed file that is due; gives whether any has more to read.
-bool PlotWindow::LookAtDueFiles(bool& changed, std::vector<std::string>& problems)
-{
-    bool more = false;
-    for (Followed& followed : Follows) {
-        if (!followed.Due)
-            continue;
-        followed.Due = false;
-        const data::FollowedFile::Look look = followed.File->LookAgain(data::FollowLookBytes);
-        if (look.More) {
-            followed.Due = true;
-            more = true;
-        }
-        if (look.What == data::FollowedFile::Change::Grew || look.What == data::FollowedFile::Change::ReadAfresh) {
-            changed = true;
-            if (followed.Load < Record.Loads.size())
-                Record.Loads[followed.Load] = data::LoadedFile { true, followed.File->PointsExtent() };
-        }
-        if (followed.File->Ended() && followed.Watch != 0) {
-            // Standard input has ended: nothing more will come.
-            UnwatchFile(Record.Window, followed.Watch);
-            followed.Watch = 0;
-        }
-        if (look.NewProblem)
-            problems.push_back(data::ReadProblemMessage(followed.File->Path(), look.Outcome, followed.Set->Points.size()));
-    }
-    return more;
-}
-
-void PlotWindow::ReadFollowedFiles()
-{
-    ReadingFollowed = true;
-    bool changed = false;
-    std::vector<std::string> problems;
-    // A burst larger than a look is read look by look for as long as the window may wait;
-    // the rest at the timer's next turn.
-    const auto started = std::chrono::steady_clock::now();
-    bool more = LookAtDueFiles(changed, problems);
-    while (more && std::chrono::steady_clock::now() - started < std::chrono::milliseconds(FollowReadMilliseconds))
-        more = LookAtDueFiles(changed, problems);
-    if (changed) {
-        data::RebuildWorldBounds(Record);
-        RedrawFollowed(false);
-    }
-    if (more || RedrawWaits)
-        StartFollowTimer();
-    // After the picture is asked for: the points before a bad token show behind its box.
-    for (const std::string& problem : problems) {
-        if (!Alive)
-            break;
-        data::ShowError(Record.Window, problem);
-    }
-    ReadingFollowed = false;
-}
-
-void PlotWindow::RedrawFollowed(bool now)
-{
-    const auto time = std::chrono::steady_clock::now();
-    if (!now && time - LastRedraw < std::chrono::milliseconds(FollowRedrawMilliseconds)) {
-        RedrawWaits = true;
-        return;
-    }
-    RedrawWaits = false;
-    LastRedraw = time;
-    InvalidateRect(Record.Window, nullptr, true);
-}
-
-void PlotWindow::FollowTimer()
-{
-    if (ReadingFollowed || Loading())
-        return;  // the timer comes again
-    if (RedrawWaits)
-        RedrawFollowed(true);
-    if (std::any_of(Follows.begin(), Follows.end(), [](const Followed& f) { return f.Due; }))
-        ReadFollowedFiles();
-    if (!RedrawWaits && std::none_of(Follows.begin(), Follows.end(), [](const Followed& f) { return f.Due; })) {
-        KillTimer(Record.Window, FollowTimerId);
-        FollowTimerRuns = false;
-    }
-}
-
-void PlotWindow::StartFollowTimer()
-{
-    // A timer set again would start its period again: one that runs is left to come.
-    if (!FollowTimerRuns)
-        FollowTimerRuns = SetTimer(Record.Window, FollowTimerId, FollowRedrawMilliseconds) != 0;
 }
 
 void PlotWindow::ResizeToAspect()
@@ -388,7 +247,7 @@ void PlotWindow::ResizeToAspect()
 
 void PlotWindow::New(const Message&)
 {
-    StopFollowing(nullptr);
+    Followed.Stop(nullptr);
     Colors.Restart();
     data::NewCommand(Record, [this] { ResizeToAspect(); });
 }
@@ -411,7 +270,7 @@ void PlotWindow::Print(const Message&) { print::PrintCommand(Record); }
 
 void PlotWindow::Exit(const Message& message)
 {
-    StopFollowing(nullptr);
+    Followed.Stop(nullptr);
     data::ReleaseAllDataSets(Record.DataSets);
     // Close as the system menu's Close does: WM_CLOSE, whose default handling destroys
     // the window, which delivers WM_DESTROY.
@@ -430,7 +289,7 @@ void PlotWindow::DeleteSelection(const Message&)
 {
     // A data set selected is deleted: its file is no longer followed.
     if (Record.SelectedIndex >= 0 && std::size_t(Record.SelectedIndex) < Record.DataSets.Count())
-        StopFollowing(&Record.DataSets.At(std::size_t(Record.SelectedIndex)));
+        Followed.Stop(&Record.DataSets.At(std::size_t(Record.SelectedIndex)));
     data::DeleteSelectionCommand(Record);
 }
 
@@ -447,7 +306,7 @@ void PlotWindow::WmSize(const Message& message)
 
 void PlotWindow::WmDestroy(const Message& message)
 {
-    StopFollowing(nullptr);
+    Followed.Stop(nullptr);
     data::ReleaseAllDataSets(Record.DataSets);
     Alive = false;
     DefWindowProc(message.Window, message.Number, message.WParam, message.LParam);

@@ -1,14 +1,13 @@
 #pragma once
 
 #include "app/ColorCycle.hpp"
+#include "app/FollowedFiles.hpp"
 #include "app/WindowLoadProgress.hpp"
-#include "data/FollowedFile.hpp"
 #include "data/PlotRecord.hpp"
 #include "dialogs/AspectSettings.hpp"
 #include "dialogs/ResizeToAspect.hpp"
 #include "platform/Window.hpp"
 
-#include <chrono>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -73,12 +72,9 @@ public:
     // Attributes are greyed and their keys do nothing, and files dropped wait their turn.
     bool Loading() const { return LoadDepth > 0; }
 
-    // The files followed, in the order they were loaded. Each followed file is watched:
-    // when it changes, what it added is read (or the whole of it, when it was cut short or
-    // replaced), the bounds are made again from every load's extent, and the graph is
-    // redrawn, at most once in FollowRedrawMilliseconds. New ends all following; a data
-    // set deleted is no longer followed.
-    std::vector<std::string> Following() const;
+    // The files followed (see FollowedFiles), in the order they were loaded. New ends all
+    // following; a data set deleted is no longer followed.
+    std::vector<std::string> Following() const { return Followed.Paths(); }
 
     // A command or window message as the dispatch table hands it on.
     struct Message {
@@ -117,42 +113,15 @@ private:
     void GreyDataCommands(bool grey);
     void OpenDroppedFiles();
 
-    struct Followed {
-        std::unique_ptr<data::FollowedFile> File;
-        const data::DataSet* Set = nullptr;  // the data set it fills
-        std::size_t Load = 0;                // its entry in Record.Loads
-        int Watch = 0;
-        bool Due = false;                    // a change was told that is not read yet
-    };
-    void StartFollowing(std::unique_ptr<data::FollowedFile> file, const data::DataSet& set, std::size_t load);
-    void StopFollowing(const data::DataSet* set);  // nullptr: every file
-    void FileChanged(int watch);
-    void ReadFollowedFiles();
-    bool LookAtDueFiles(bool& changed, std::vector<std::string>& problems);
-    void RedrawFollowed(bool now);
-    void FollowTimer();
-    void StartFollowTimer();
-
     bool Alive = false;  // the system window exists: from Create to WM_DESTROY
     int LoadDepth = 0;
     std::optional<WindowLoadProgress> LoadProgress;
     data::ReadProgress* ProgressBefore = nullptr;  // what heard of the reads before the load
     std::deque<std::string> DroppedFiles;          // dropped, waiting for their turn
     bool OpeningDropped = false;
-    std::vector<Followed> Follows;
-    bool ReadingFollowed = false;  // a look at the followed files runs (or its message box shows)
-    bool RedrawWaits = false;      // a redraw is due when the timer comes
-    bool FollowTimerRuns = false;
-    std::chrono::steady_clock::time_point LastRedraw;
+    FollowedFiles Followed { Record };
     bool MemoryShortTold = false;  // the last drawing ran out of memory and the user was told
 };
-
-// The timer that paces the redraws of followed files, and their least distance.
-inline constexpr platform::UINT_PTR FollowTimerId = 1;
-inline constexpr platform::UINT FollowRedrawMilliseconds = 100;
-// How long the followed files may be read at one turn before the window handles its
-// messages again.
-inline constexpr int FollowReadMilliseconds = 40;
 
 // The style of the main window: overlapped with caption, system menu, sizing border and
 // minimize box, and no maximize box.
