@@ -5,6 +5,7 @@
 #include "platform/Window.hpp"
 
 #include <algorithm>
+#include <new>
 #include <utility>
 
 namespace app {
@@ -28,7 +29,13 @@ void FollowedFiles::Start(std::unique_ptr<data::FollowedFile> file, const data::
     followed.File = std::move(file);
     followed.Set = &set;
     followed.Load = load;
-    Follows.push_back(std::move(followed));
+    try {
+        Follows.push_back(std::move(followed));
+    } catch (const std::bad_alloc&) {
+        // No memory to follow it: it stays as it was read.
+        if (followed.Watch != 0)
+            UnwatchFile(Record.Window, followed.Watch);
+    }
 }
 
 void FollowedFiles::Stop(const data::DataSet* set)
@@ -112,8 +119,14 @@ bool FollowedFiles::LookAtDueFiles(bool& changed, std::vector<std::string>& prob
             UnwatchFile(Record.Window, followed.Watch);
             followed.Watch = 0;
         }
-        if (look.NewProblem)
-            problems.push_back(data::ReadProblemMessage(followed.File->Path(), look.Outcome, followed.Set->Points.size()));
+        if (look.NewProblem) {
+            try {
+                problems.push_back(
+                    data::ReadProblemMessage(followed.File->Path(), look.Outcome, followed.Set->Points.size()));
+            } catch (const std::bad_alloc&) {
+                // Without memory for its text the problem goes untold; its points stay shown.
+            }
+        }
     }
     return more;
 }

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -165,7 +166,11 @@ bool PlotWindow::OpenFile(const std::string& path, const FileLook& look, bool fo
     data::DataFileRead read;
     if (follow)
         read = [&followed](const std::string& name, data::Points& points) {
-            followed = std::make_unique<data::FollowedFile>(name, points);
+            try {
+                followed = std::make_unique<data::FollowedFile>(name, points);
+            } catch (const std::bad_alloc&) {
+                return data::ReadDataFile(name, points);  // no memory to follow it: read once
+            }
             return followed->ReadFirst();
         };
     const bool stopped = data::OpenDataSet(Record, true, read) == data::LoadResult::Stopped;

@@ -5,6 +5,7 @@
 #include "platform/Utf8.hpp"
 #include "platform/Window.hpp"
 
+#include <algorithm>
 #include <cassert>
 #include <cstring>
 #include <memory>
@@ -290,6 +291,9 @@ LoadResult OpenDataSet(PlotRecord& record, bool accepted, const DataFileRead& re
     std::unique_ptr<DataSet> set;
     try {
         set = std::make_unique<DataSet>(data::Points {}, "RED", "BOTH", path);
+        // And room for the load's entry, so that keeping it cannot fail after the read.
+        if (record.Loads.size() == record.Loads.capacity())
+            record.Loads.reserve(std::max<std::size_t>(8, 2 * record.Loads.capacity()));
     } catch (const std::bad_alloc&) {
         return notAdded();
     }

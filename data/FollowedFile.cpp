@@ -50,7 +50,8 @@ FollowedFile::FollowedFile(std::string path, data::Points& points)
     , Target(points)
     , Stream(Name == StandardInputPath)
 {
-    Reader = std::make_unique<DataFileReader>(Target);
+    Reader.emplace(Target);
+    Tail.reserve(2 * TailBytes);  // so that keeping the tail never allocates
 }
 
 FollowedFile::~FollowedFile() = default;
@@ -58,7 +59,7 @@ FollowedFile::~FollowedFile() = default;
 void FollowedFile::StartAfresh()
 {
     Target.clear();
-    Reader = std::make_unique<DataFileReader>(Target);
+    Reader.emplace(Target);
     Offset = 0;
     Tail.clear();
     PointsRead = Extent {};

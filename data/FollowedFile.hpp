@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <sys/types.h>
 
@@ -64,7 +65,7 @@ private:
 
     std::string Name;
     data::Points& Target;
-    std::unique_ptr<DataFileReader> Reader;
+    std::optional<DataFileReader> Reader;  // made again, in place, for a file read afresh
     bool Stream = false;
     bool StreamEnded = false;
     bool Present = false;        // the file was there at the last look
