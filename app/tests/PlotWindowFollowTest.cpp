@@ -182,19 +182,30 @@ TEST_F(PlotWindowFollowTest, AStallingStandardInputKeepsTheWindowAnswering)
     const int saved = ::dup(0);
     ASSERT_EQ(::dup2(ends[0], 0), 0);
     ::close(ends[0]);
+    Start({}, false);
     int waits = 0;
-    // Nothing comes for three waits; then the data and the end.
+    std::vector<rec::Span> marks;
+    // Nothing comes for three waits; then the data and the end. A stream has no size: its
+    // mark moves on at each wait.
     for (int i = 0; i < 3; ++i)
-        rec::ScriptWaitingMessages([&] { ++waits; });
+        rec::ScriptWaitingMessages([&] {
+            ++waits;
+            marks.push_back(rec::ProgressLine(Window));
+        });
     rec::ScriptWaitingMessages([&] {
         ++waits;
         ASSERT_EQ(::write(ends[1], "1 2\n3 4\n", 8), 8);
         ::close(ends[1]);
     });
-    Start({ "-" }, false);
+    Main().OpenFiles({ "-" });
     ::dup2(saved, 0);
     ::close(saved);
     EXPECT_EQ(waits, 4);
+    ASSERT_EQ(marks.size(), 3u);
+    for (std::size_t i = 1; i < marks.size(); ++i) {
+        EXPECT_LT(marks[i].Left, marks[i].Right) << i;
+        EXPECT_GT(marks[i].Left + marks[i].Right, marks[i - 1].Left + marks[i - 1].Right) << i;
+    }
     ASSERT_EQ(Main().Record.DataSets.Count(), 1u);
     EXPECT_EQ(Main().Record.DataSets.At(0).Points.size(), 2u);
     EXPECT_EQ(rec::ProgressLine(Window), (rec::Span {}));
