@@ -36,15 +36,24 @@ using Clock = std::chrono::steady_clock;
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
+// The benchmark's own folder, removed with what it holds when the program ends.
 std::string TempFolder()
 {
-    static std::string folder;
-    if (folder.empty()) {
-        folder = (std::filesystem::temp_directory_path() / "plotrax-answerbench-XXXXXX").string();
-        if (::mkdtemp(folder.data()) == nullptr)
-            std::abort();
-    }
-    return folder;
+    static struct Folder {
+        Folder()
+        {
+            Path = (std::filesystem::temp_directory_path() / "plotrax-answerbench-XXXXXX").string();
+            if (::mkdtemp(Path.data()) == nullptr)
+                std::abort();
+        }
+        ~Folder()
+        {
+            std::error_code ignored;
+            std::filesystem::remove_all(Path, ignored);
+        }
+        std::string Path;
+    } folder;
+    return folder.Path;
 }
 
 // A file of `points` "x y" lines, made once.
@@ -237,7 +246,7 @@ private:
     {
         xcb_intern_atom_reply_t* reply
             = xcb_intern_atom_reply(Connection, xcb_intern_atom(Connection, 0, uint16_t(std::strlen(name)), name), nullptr);
-        const xcb_atom_t atom = reply != nullptr ? reply->atom : XCB_ATOM_NONE;
+        const xcb_atom_t atom = reply != nullptr ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
         std::free(reply);
         return atom;
     }
