@@ -6,8 +6,8 @@
 //     answer from the first answer on (the load, and the drawing at its end), and the time
 //     from the start to the first complete picture (the one that stays);
 //   - standard input that stalls for 2 s before its data comes: the longest gap;
-//   - --follow on a file that is written 10 times: the time from the last write to the
-//     picture that shows it.
+//   - --follow on a file that is written 10 times, slowly or fast: the time from the last
+//     write to the picture that shows it.
 // Needs an X server without a window manager (run it under xvfb-run -a); the times are
 // counters of each case (milliseconds).
 #include <benchmark/benchmark.h>
@@ -385,8 +385,8 @@ void BM_AnswersWhileStandardInputStalls(benchmark::State& state)
 }
 BENCHMARK(BM_AnswersWhileStandardInputStalls)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// --follow on a file that gets 100 points in each of 10 writes, 150 ms apart: the time
-// from the last write to the picture that shows it.
+// --follow on a file that gets 100 points in each of 10 writes, 150 ms or 20 ms apart
+// (then the redraws are paced): the time from the last write to the picture that shows it.
 void BM_FollowedFileShowsTheLastWrite(benchmark::State& state)
 {
     for (auto _ : state) {
@@ -411,7 +411,7 @@ void BM_FollowedFileShowsTheLastWrite(benchmark::State& state)
             out.close();
             lastWrite = Clock::now();
             const Clock::time_point written = lastWrite;
-            probe.Watch([&] { return Clock::now() - written > std::chrono::milliseconds(150); });
+            probe.Watch([&] { return Clock::now() - written > std::chrono::milliseconds(state.range(0)); });
         }
         probe.Watch([&] { return probe.Settled(std::chrono::seconds(1)); });
         Stop(pid);
@@ -420,7 +420,7 @@ void BM_FollowedFileShowsTheLastWrite(benchmark::State& state)
         state.counters["last_write_to_picture_ms"] = picture ? Ms(*picture - lastWrite) : -1;
     }
 }
-BENCHMARK(BM_FollowedFileShowsTheLastWrite)->Iterations(1)->Repetitions(3)->UseManualTime()
+BENCHMARK(BM_FollowedFileShowsTheLastWrite)->Arg(150)->Arg(20)->Iterations(1)->Repetitions(3)->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
