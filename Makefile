@@ -10,7 +10,8 @@ FUZZ_BUILD ?= build-fuzz
 RELEASE_BUILD ?= build-release
 PREFIX     ?= /usr/local
 JOBS       ?= $(shell nproc)
-FUZZ_SECONDS ?= 60
+# The fuzz time of `make test`, shared among all fuzz targets.
+FUZZ_SECONDS ?= 120
 CMAKE_FLAGS ?=
 
 PACKAGES = g++ make cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
