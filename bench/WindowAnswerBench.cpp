@@ -201,14 +201,16 @@ public:
         return longest;
     }
 
-    // The last answer before `at`: where the gap that `at` falls into begins.
-    Clock::time_point LastAnswerBefore(Clock::time_point at) const
+    // Where the drawing of the picture of `at` began: the last gap of over 50 ms that ends
+    // by `at` (the pings sent while it drew are answered in a burst once it is done); `at`
+    // itself when there is none.
+    Clock::time_point DrawingGapStart(Clock::time_point at) const
     {
-        Clock::time_point last = at;
-        for (const Clock::time_point answer : Answers)
-            if (answer < at)
-                last = answer;
-        return last;
+        Clock::time_point start = at;
+        for (std::size_t i = 1; i < Answers.size() && Answers[i] <= at; ++i)
+            if (Answers[i] - Answers[i - 1] > std::chrono::milliseconds(50))
+                start = Answers[i - 1];
+        return start;
     }
 
     // When the last picture first showed (after `after`).
@@ -331,14 +333,14 @@ void BM_AnswersWhileALargeFileLoads(benchmark::State& state)
             state.SkipWithError("no window appeared");
             return;
         }
-        probe.Watch([&] { return Clock::now() - start > std::chrono::seconds(3) && probe.Settled(std::chrono::seconds(1)); });
+        probe.Watch([&] { return Clock::now() - start > std::chrono::seconds(6) && probe.Settled(std::chrono::seconds(1)); });
         Stop(pid);
         const auto picture = probe.FirstOfLastPicture(start);
         const Clock::time_point firstAnswer = probe.Answers.empty() ? start : probe.Answers.front();
         state.SetIterationTime(picture ? Ms(*picture - start) / 1000 : 0);
         state.counters["first_answer_ms"] = Ms(firstAnswer - start);
         state.counters["first_picture_ms"] = picture ? Ms(*picture - start) : -1;
-        // The gap in which the picture came is the drawing's; the ones before it, the load's.
+        // The gap that ends with the picture is the drawing's; the ones before it, the load's.
         const Clock::time_point end = picture.value_or(Clock::now());
         if (std::getenv("PLOTRAX_PROBE_GAPS") != nullptr)
             for (std::size_t i = 1; i < probe.Answers.size(); ++i)
@@ -346,7 +348,7 @@ void BM_AnswersWhileALargeFileLoads(benchmark::State& state)
                     std::fprintf(stderr, "gap of %.0f ms from %.0f ms after the start\n",
                                  Ms(probe.Answers[i] - probe.Answers[i - 1]), Ms(probe.Answers[i - 1] - start));
         state.counters["longest_gap_ms"] = probe.LongestGap(firstAnswer, end);
-        state.counters["longest_load_gap_ms"] = probe.LongestGap(firstAnswer, probe.LastAnswerBefore(end));
+        state.counters["longest_load_gap_ms"] = probe.LongestGap(firstAnswer, probe.DrawingGapStart(end));
     }
 }
 BENCHMARK(BM_AnswersWhileALargeFileLoads)->Arg(10'000'000)->Iterations(1)->Repetitions(3)->UseManualTime()
