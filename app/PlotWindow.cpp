@@ -165,11 +165,11 @@ bool PlotWindow::OpenFile(const std::string& path, const FileLook& look, bool fo
     std::unique_ptr<data::FollowedFile> followed;
     data::DataFileRead read;
     if (follow)
-        read = [&followed](const std::string& name, data::Points& points) {
+        read = [this, &followed](const std::string& name, data::Points& points) {
             try {
-                followed = std::make_unique<data::FollowedFile>(name, points);
+                followed = std::make_unique<data::FollowedFile>(name, points, Record.ReaderOptions);
             } catch (const std::bad_alloc&) {
-                return data::ReadDataFile(name, points);  // no memory to follow it: read once
+                return data::ReadDataFile(name, points, Record.ReaderOptions);  // no memory to follow it: read once
             }
             return followed->ReadFirst();
         };

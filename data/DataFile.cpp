@@ -80,19 +80,24 @@ bool WaitForBytes(int fd, ReadProgress& progress, std::uint64_t done)
     }
 }
 
-ReadOutcome ReadBlocks(int fd, std::optional<std::uint64_t> sizeAtOpen, data::Points& points, bool& stopped)
+ReadOutcome ReadBlocks(int fd, std::optional<std::uint64_t> sizeAtOpen, data::Points& points,
+                       const ReaderOptions& options, bool& stopped)
 {
     stopped = false;
-    DataFileReader reader(points);
-    std::unique_ptr<char[]> block(new (std::nothrow) char[DataFileBlockBytes]);
-    if (!block) {
-        reader.Fail(ReadProblem::OutOfMemory);
-        return reader.Outcome();
-    }
+    DataFileReader reader(points, options);
     // A file that grows while it is read is read as it was when it was opened: it could
     // otherwise be followed for as long as its writer goes on. A stream has no size.
     const std::uint64_t fileBytes = sizeAtOpen.value_or(0);
     const std::uint64_t limit = !sizeAtOpen ? std::numeric_limits<std::uint64_t>::max() : fileBytes > 0 ? fileBytes : DataFileBlockBytes;
+    // A file is read in blocks large enough to be read on several threads, a stream in
+    // what it gives at a time.
+    const std::size_t blockBytes = !sizeAtOpen ? DataFileBlockBytes
+                                               : std::size_t(std::min<std::uint64_t>(limit, DataFileLargeBlockBytes));
+    std::unique_ptr<char[]> block(new (std::nothrow) char[blockBytes]);
+    if (!block) {
+        reader.Fail(ReadProblem::OutOfMemory);
+        return reader.Outcome();
+    }
     std::uint64_t bytesRead = 0;
     bool first = true;
     ReadProgress* progress = CurrentReadProgress();
@@ -101,7 +106,8 @@ ReadOutcome ReadBlocks(int fd, std::optional<std::uint64_t> sizeAtOpen, data::Po
             reader.Finish();
             break;
         }
-        const std::size_t wanted = std::size_t(std::min<std::uint64_t>(DataFileBlockBytes, limit - bytesRead));
+        // The first block is small: what it gives sizes the point list before the large ones.
+        const std::size_t wanted = std::size_t(std::min<std::uint64_t>(first ? DataFileBlockBytes : blockBytes, limit - bytesRead));
         // A stream that stalls keeps the program answering while it waits.
         if (!sizeAtOpen && progress != nullptr && !WaitForBytes(fd, *progress, bytesRead)) {
             stopped = true;
@@ -154,26 +160,27 @@ bool StandardInputClosed = false;
 
 // Standard input is read as it is, whatever it is (a pipe, a terminal, a redirected
 // file), to its end; it stays open.
-DataFileResult ReadStandardInput(data::Points& points)
+DataFileResult ReadStandardInput(data::Points& points, const ReaderOptions& options)
 {
     DataFileResult result;
     result.Opened = true;
     if (StandardInputClosed) {
-        DataFileReader reader(points);
+        DataFileReader reader(points, options);
         reader.Fail(ReadProblem::ReadFailed, EBADF);
         result.Outcome = reader.Outcome();
         return result;
     }
-    result.Outcome = ReadBlocks(STDIN_FILENO, std::nullopt, points, result.Stopped);
+    result.Outcome = ReadBlocks(STDIN_FILENO, std::nullopt, points, options, result.Stopped);
     return result;
 }
 
 }  // namespace
 
-ReadOutcome ReadOpenDataFile(int fd, std::uint64_t sizeAtOpen, data::Points& points, bool* stopped)
+ReadOutcome ReadOpenDataFile(int fd, std::uint64_t sizeAtOpen, data::Points& points, const ReaderOptions& options,
+                             bool* stopped)
 {
     bool stoppedHere = false;
-    const ReadOutcome outcome = ReadBlocks(fd, sizeAtOpen, points, stoppedHere);
+    const ReadOutcome outcome = ReadBlocks(fd, sizeAtOpen, points, options, stoppedHere);
     if (stopped != nullptr)
         *stopped = stoppedHere;
     return outcome;
@@ -189,11 +196,11 @@ void HoldStandardInput()
     [[maybe_unused]] const int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
 }
 
-DataFileResult ReadDataFile(const std::string& path, data::Points& points)
+DataFileResult ReadDataFile(const std::string& path, data::Points& points, const ReaderOptions& options)
 {
     // Standard input is no named file: it is read before any name is looked at.
     if (path == StandardInputPath)
-        return ReadStandardInput(points);
+        return ReadStandardInput(points, options);
     DataFileResult result;
     if (path.find('\0') != std::string::npos)
         return result;  // no file has such a name
@@ -219,7 +226,8 @@ DataFileResult ReadDataFile(const std::string& path, data::Points& points)
     result.Opened = true;
     if (ReadProgress* progress = CurrentReadProgress())
         progress->Opened(path);
-    result.Outcome = ReadOpenDataFile(file.Get(), std::uint64_t(status.st_size), points, &result.Stopped);
+    result.Outcome = ReadOpenDataFile(file.Get(), std::uint64_t(status.st_size), points, ForFile(options, path),
+                                      &result.Stopped);
     return result;
 }
 

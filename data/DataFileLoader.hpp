@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace data {
 
@@ -35,7 +36,9 @@ using DataFileRead = std::function<DataFileResult(const std::string& path, data:
 // empty one, or one that stops at a bad token) has its points widen and pad the bounds,
 // repaints and sets DataLoaded. An axis that cannot be padded is told once, not at every
 // further file, until the bounds are reset; the repaint is asked for after that message.
-// Each load, opened or not, is kept in record.Loads. `read`, when given, reads instead of
+// The file is read with record.ReaderOptions; rows of a table that were skipped are told
+// after any other problem of the read (or held, see PlotRecord::HeldSkippedRows). Each
+// load, opened or not, is kept in record.Loads. `read`, when given, reads instead of
 // ReadDataFile.
 LoadResult LoadDataFile(PlotRecord& record, data::Points& points, const DataFileRead& read = {});
 
@@ -58,6 +61,13 @@ void RebuildWorldBounds(PlotRecord& record);
 std::string ReadProblemMessage(std::string_view path, const ReadOutcome& outcome,
                                std::optional<std::size_t> pointsKept);
 std::string PaddingMessage(std::string_view path, PadOutcome outcome);
+// The rows of a table that were left out because a chosen column is empty or missing: of
+// one file, or of several in one message.
+std::string SkippedRowsMessage(std::string_view path, std::uint64_t rows);
+std::string SkippedRowsMessage(const std::vector<SkippedRowsNote>& notes);
+// Tells the skipped rows that were held while several files loaded, in one message; nothing
+// when there are none.
+void TellSkippedRows(PlotRecord& record, const std::vector<SkippedRowsNote>& notes);
 // A token as the user can read it: unprintable bytes as \xNN and a backslash as \\, cut
 // after about 32 characters with "..." when longer (or when the file's token was longer still).
 std::string ShownToken(std::string_view token, std::uint64_t lengthInFile);

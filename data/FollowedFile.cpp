@@ -45,12 +45,13 @@ bool Readable(int fd)
 
 }  // namespace
 
-FollowedFile::FollowedFile(std::string path, data::Points& points)
+FollowedFile::FollowedFile(std::string path, data::Points& points, const ReaderOptions& options)
     : Name(std::move(path))
     , Target(points)
+    , Options(ForFile(options, Name))
     , Stream(Name == StandardInputPath)
 {
-    Reader.emplace(Target);
+    Reader.emplace(Target, Options);
     Tail.reserve(2 * TailBytes);  // so that keeping the tail never allocates
 }
 
@@ -59,7 +60,7 @@ FollowedFile::~FollowedFile() = default;
 void FollowedFile::StartAfresh()
 {
     Target.clear();
-    Reader.emplace(Target);
+    Reader.emplace(Target, Options);
     Offset = 0;
     Tail.clear();
     PointsRead = Extent {};

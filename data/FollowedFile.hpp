@@ -3,6 +3,7 @@
 #include "data/DataFile.hpp"
 #include "data/DataFileReader.hpp"
 #include "data/ReadProgress.hpp"
+#include "data/ReaderOptions.hpp"
 #include "data/WorldBounds.hpp"
 
 #include <cstddef>
@@ -23,7 +24,8 @@ namespace data {
 class FollowedFile {
 public:
     // `points` is the data set's list, which the follower fills; it must outlive the follower.
-    FollowedFile(std::string path, data::Points& points);
+    // The file is read with `options` as ForFile makes them for its name.
+    FollowedFile(std::string path, data::Points& points, const ReaderOptions& options = {});
     FollowedFile(const FollowedFile&) = delete;
     FollowedFile& operator=(const FollowedFile&) = delete;
     ~FollowedFile();
@@ -65,6 +67,7 @@ private:
 
     std::string Name;
     data::Points& Target;
+    ReaderOptions Options;
     std::optional<DataFileReader> Reader;  // made again, in place, for a file read afresh
     bool Stream = false;
     bool StreamEnded = false;

@@ -51,11 +51,12 @@ protected:
         return path;
     }
 
-    // A file of more than two blocks: its load steps at least twice.
+    // A file of more than its first (small) block and one large block: its load steps at
+    // least twice.
     std::string LargeFile(const std::string& name)
     {
         std::string bytes;
-        for (int i = 0; bytes.size() < 2 * data::DataFileBlockBytes + 1000; ++i)
+        for (int i = 0; bytes.size() < data::DataFileBlockBytes + data::DataFileLargeBlockBytes + 1000; ++i)
             bytes += std::to_string(i) + " " + std::to_string(i % 101) + "\n";
         return Write(name, bytes);
     }
@@ -63,7 +64,7 @@ protected:
     void Start(std::vector<std::string> files, bool follow)
     {
         Application = std::make_unique<PlotApplication>("Plotrax", std::move(files), SW_SHOWNORMAL,
-                                                        std::vector<app::FileLook> {}, app::ColorCycle(),
+                                                        std::vector<app::FileLook> {}, app::ColorCycle(), data::ReaderOptions {},
                                                         follow);
         Window = Main().Handle();
     }
