@@ -201,13 +201,13 @@ public:
         return longest;
     }
 
-    // Where the drawing of the picture of `at` began: the last gap of over 50 ms that ends
-    // by `at` (the pings sent while it drew are answered in a burst once it is done); `at`
-    // itself when there is none.
+    // Where the drawing of the picture of `at` began: the last gap of over 50 ms that begins
+    // before `at` (the picture may be seen just before the answers that the pings sent
+    // meanwhile get, in a burst); `at` itself when there is none.
     Clock::time_point DrawingGapStart(Clock::time_point at) const
     {
         Clock::time_point start = at;
-        for (std::size_t i = 1; i < Answers.size() && Answers[i] <= at; ++i)
+        for (std::size_t i = 1; i < Answers.size() && Answers[i - 1] < at; ++i)
             if (Answers[i] - Answers[i - 1] > std::chrono::milliseconds(50))
                 start = Answers[i - 1];
         return start;
