@@ -5,6 +5,7 @@
 
 #include "platform/qt/QtDeviceContext.hpp"
 #include "platform/qt/QtMainWindow.hpp"
+#include "platform/qt/QtWindow.hpp"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -29,6 +30,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -135,7 +137,8 @@ QtMessageHandler QtsOwnHandler = nullptr;
 
 void NoPlatformIsFatal(QtMsgType type, const QMessageLogContext& context, const QString& text)
 {
-    if (type != QtFatalMsg) {
+    // Any other fatal error (running out of memory among them) stays an abort.
+    if (type != QtFatalMsg || !text.contains(QLatin1String("platform plugin"))) {
         if (QtsOwnHandler != nullptr) {
             QtsOwnHandler(type, context, text);
         } else {
@@ -150,6 +153,7 @@ void NoPlatformIsFatal(QtMsgType type, const QMessageLogContext& context, const 
                  WhereToStart);
     std::fflush(stderr);
     // The application object is half made: nothing of it may run at exit.
+    RemoveEmptyRuntimeFolder();
     std::_Exit(1);
 }
 
@@ -506,7 +510,7 @@ void ClientArea::DrawPicture()
     bool waitShown = false;
     Drawing = true;
     Stale = false;  // an InvalidateRect while the handler draws asks for one more
-    {
+    try {
         DeviceContext dc;
         if (dc.Begin(&next)) {
             dc.TellWhenSlow(SlowDraw, [&waitShown] {
@@ -517,6 +521,8 @@ void ClientArea::DrawPicture()
             Handler.Paint(&dc);
             dc.End();
         }
+    } catch (const std::bad_alloc&) {
+        // Not even the drawing could start: what was drawn of the picture shows.
     }
     Drawing = false;
     if (waitShown)
