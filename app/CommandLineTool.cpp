@@ -32,7 +32,7 @@ constexpr int ExitFailed = 1;
 constexpr int ExitBadArguments = 2;
 
 constexpr std::string_view HelpText =
-    "Usage: plotrax [--colors cycle] [READING...]\n"
+    "Usage: plotrax [--follow] [--colors cycle] [READING...]\n"
     "               [[--style STYLE] [--color NAME] FILE...]...\n"
     "       plotrax --export OUT [--format FORMAT] [--size WxH] [--scale F]\n"
     "               [--colors cycle] [READING...]\n"
@@ -70,6 +70,14 @@ constexpr std::string_view HelpText =
     "                the layout and the physical size stay the same. F is a number\n"
     "                above 0 such as 2 or 1.5; each side times F must stay within\n"
     "                32767. Default: 1.\n"
+    "  --follow      Follow the data files named as they are written (the window only):\n"
+    "                what a file adds is read as it comes, up to its last separator, and\n"
+    "                the graph is drawn again, at most ten times a second; a file cut\n"
+    "                short, replaced or renamed over is read afresh; a file removed keeps\n"
+    "                its points until it is back. The graph is always the one that\n"
+    "                loading the files afresh would give. With - standard input is read\n"
+    "                as it arrives: tail -f log | plotrax --follow -. New ends all\n"
+    "                following; a data set deleted is no longer followed.\n"
     "  --style STYLE How the data files named after it are drawn, up to the next --style,\n"
     "                in the window and in a picture: LINE (the line through the points),\n"
     "                POINTS (a marker on every point) or BOTH. Default: BOTH, as File Open\n"
@@ -440,6 +448,12 @@ CommandLine ParseCommandLine(int argc, char** argv)
             optionsEnded = true;
             continue;
         }
+        if (arg == "--follow") {
+            if (line.Follow)
+                return Invalid("--follow given twice");
+            line.Follow = true;
+            continue;
+        }
         std::string_view name = arg.substr(0, arg.find('='));
         if (name != "--export" && name != "--size" && name != "--scale" && name != "--style" && name != "--color"
             && name != "--format" && name != "--colors" && !IsReaderOption(name))
@@ -514,6 +528,8 @@ CommandLine ParseCommandLine(int argc, char** argv)
     if (!platform::FileExtentsFit(line.Width, line.Height, line.Scale))
         return Invalid("--scale " + std::string(scaleText) + " does not fit the " + std::to_string(line.Width) + "x"
             + std::to_string(line.Height) + " picture: each side times the scale must come to 1 to 32767");
+    if (haveOutput && line.Follow)
+        return Invalid("--follow needs the window: a picture is drawn once, not with --export");
     if (haveOutput) {
         if (!haveFormat)
             line.Format = line.Output == StandardOutputPath ? platform::PictureFormat::Png

@@ -5,6 +5,7 @@
 #include "platform/Utf8.hpp"
 #include "platform/Window.hpp"
 
+#include <algorithm>
 #include <cassert>
 #include <cstring>
 #include <memory>
@@ -258,11 +259,14 @@ PadOutcome NamedBy(PadOutcome outcome)
 
 }  // namespace
 
-LoadResult LoadDataFile(PlotRecord& record, data::Points& points)
+LoadResult LoadDataFile(PlotRecord& record, data::Points& points, const DataFileRead& reader)
 {
     const std::string& path = record.FilePathBuffer;
-    const DataFileResult read = ReadDataFile(path, points, record.ReaderOptions);
+    const DataFileResult read = reader ? reader(path, points) : ReadDataFile(path, points, record.ReaderOptions);
+    if (read.Stopped)
+        return LoadResult::Stopped;
     if (!read.Opened) {
+        record.Loads.push_back(LoadedFile {});
         Tell(record, WithPath("File ", path, " not found"));
         return LoadResult::NotRead;
     }
@@ -288,7 +292,10 @@ LoadResult LoadDataFile(PlotRecord& record, data::Points& points)
     // what the user has been told of them.
     if (!record.DataLoaded)
         record.PaddingTold = PadOutcome {};
-    WidenWorldBounds(record.WorldBounds, points, record.DataLoaded);
+    LoadedFile load { true, {} };
+    WidenExtent(load.Points, points);
+    record.Loads.push_back(load);
+    WidenWorldBounds(record.WorldBounds, load.Points, record.DataLoaded);
     const PadOutcome padding = PadWorldBounds(record.WorldBounds);
     // An axis that cannot be padded stays so for every further file, so each is told once.
     const PadOutcome untold = NamedBy(NotYetTold(padding, record.PaddingTold));
@@ -311,7 +318,7 @@ void TellSkippedRows(PlotRecord& record, const std::vector<SkippedRowsNote>& not
         Tell(record, SkippedRowsMessage(notes));
 }
 
-LoadResult OpenDataSet(PlotRecord& record, bool accepted)
+LoadResult OpenDataSet(PlotRecord& record, bool accepted, const DataFileRead& read)
 {
     if (record.DataSets.Count() >= DataSets::MaxEntries) {
         Tell(record, "There are already " + std::to_string(DataSets::MaxEntries) +
@@ -328,13 +335,19 @@ LoadResult OpenDataSet(PlotRecord& record, bool accepted)
     std::unique_ptr<DataSet> set;
     try {
         set = std::make_unique<DataSet>(data::Points {}, "RED", "BOTH", path);
+        // And room for the load's entry, so that keeping it cannot fail after the read.
+        if (record.Loads.size() == record.Loads.capacity())
+            record.Loads.reserve(std::max<std::size_t>(8, 2 * record.Loads.capacity()));
     } catch (const std::bad_alloc&) {
         return notAdded();
     }
     const WorldBounds boundsBefore = record.WorldBounds;
     const bool dataLoadedBefore = record.DataLoaded;
     const PadOutcome toldBefore = record.PaddingTold;
-    const LoadResult loaded = accepted ? LoadDataFile(record, set->Points) : LoadResult::ReadWhole;
+    const std::size_t loadsBefore = record.Loads.size();
+    const LoadResult loaded = accepted ? LoadDataFile(record, set->Points, read) : LoadResult::ReadWhole;
+    if (loaded == LoadResult::Stopped)
+        return loaded;
     try {
         // The count checked above leaves room for one more.
         [[maybe_unused]] const bool appended = record.DataSets.Append(std::move(set));
@@ -344,10 +357,16 @@ LoadResult OpenDataSet(PlotRecord& record, bool accepted)
         record.WorldBounds = boundsBefore;
         record.DataLoaded = dataLoadedBefore;
         record.PaddingTold = toldBefore;
+        record.Loads.resize(loadsBefore);
         platform::InvalidateRect(record.Window, nullptr, true);
         return notAdded();
     }
     return loaded;
+}
+
+void RebuildWorldBounds(PlotRecord& record)
+{
+    record.WorldBounds = BoundsOfLoads(record.Loads, record.DataLoaded);
 }
 
 }  // namespace data

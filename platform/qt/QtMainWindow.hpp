@@ -50,6 +50,7 @@ struct Menu {
         UINT Id = 0;
         QPointer<QAction> Action;
         bool Checked = false;
+        bool Grayed = false;
     };
 
     QPointer<QMenuBar> Bar;
@@ -99,10 +100,7 @@ public:
 
     void InstallShortcuts(const AcceleratorTable& table);
     void RemoveShortcuts();
-
-    // SetTimer and KillTimer: WM_TIMER with the id from the event loop.
-    void StartTimer(UINT id, UINT milliseconds);
-    bool StopTimer(UINT id);
+    bool HasShortcuts() const { return !Shortcuts.empty(); }
 
 protected:
     bool event(QEvent* event) override;
@@ -151,7 +149,6 @@ private:
     std::optional<QSize> Answering;  // the request the window system's report in hand answers
     std::optional<Refusal> Refused;  // its last answer, while nothing else changed the size
     std::vector<QPointer<QShortcut>> Shortcuts;
-    std::map<UINT, QPointer<QTimer>> Timers;
     QTimer* SizeCheck = nullptr;  // FollowWindowSystemsSize once the window system has been quiet a while
 };
 

@@ -280,18 +280,23 @@ public:
         update();
     }
 
+    void SetProgressLine(int left, int right);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent*) override { Stale = true; }
 
 private:
     void DrawPicture();
+    void PaintProgressLine(QPainter& painter);
 
     MainWindow& Owner;
     WindowHandler& Handler;
     QImage Picture;       // the last finished picture
     bool Stale = true;    // the handler has to draw the picture again
     bool Drawing = false; // the handler is drawing (a box it shows may paint meanwhile)
+    int ProgressLeft = 0; // the progress line over the picture: x from left up to right
+    int ProgressRight = 0;
 };
 
 MainWindow::MainWindow(const WindowCreation& creation, WindowHandler& handler)
@@ -394,25 +399,6 @@ void MainWindow::FollowWindowSystemsSize()
     Requested.reset();
     Answering.reset();
     resize(actual);
-}
-
-void MainWindow::StartTimer(UINT id, UINT milliseconds)
-{
-    QPointer<QTimer>& timer = Timers[id];
-    if (timer == nullptr) {
-        timer = new QTimer(this);
-        QObject::connect(timer, &QTimer::timeout, this, [this, id] { Deliver(WM_TIMER, id, 0); });
-    }
-    timer->start(int(std::min<UINT>(milliseconds, INT32_MAX)));
-}
-
-bool MainWindow::StopTimer(UINT id)
-{
-    const auto found = Timers.find(id);
-    if (found == Timers.end() || found->second == nullptr || !found->second->isActive())
-        return false;
-    found->second->stop();
-    return true;
 }
 
 void MainWindow::Show(int show)
@@ -641,6 +627,31 @@ void ClientArea::paintEvent(QPaintEvent*)
     const QRegion rest = QRegion(rect()) - QRegion(shown);
     for (const QRect& r : rest)
         painter.fillRect(r, palette().color(QPalette::Base));
+    PaintProgressLine(painter);
+}
+
+// The thickness of the progress line, in device units.
+constexpr int ProgressLineRows = 2;
+
+void ClientArea::SetProgressLine(int left, int right)
+{
+    if (left >= right)
+        left = right = 0;
+    if (left == ProgressLeft && right == ProgressRight)
+        return;
+    // Only the rows of the line change: the picture is shown again, not drawn again.
+    const int rows = ProgressLineRows;
+    update(QRect(0, height() - rows, width(), rows));
+    ProgressLeft = left;
+    ProgressRight = right;
+}
+
+void ClientArea::PaintProgressLine(QPainter& painter)
+{
+    if (ProgressLeft >= ProgressRight)
+        return;
+    painter.fillRect(QRect(ProgressLeft, height() - ProgressLineRows, ProgressRight - ProgressLeft, ProgressLineRows),
+                     palette().color(QPalette::Highlight));
 }
 
 MainWindow* Live(HWND window)
@@ -760,6 +771,23 @@ int RunMessageLoop(HWND mainWindow, HACCEL accelerators)
     return QuitCode;
 }
 
+bool DispatchWaitingMessages(HWND mainWindow, HACCEL accelerators)
+{
+    if (qApp == nullptr)
+        return !QuitPending;
+    // The keys work between the steps as they do in the message loop.
+    if (MainWindow* main = Live(mainWindow); main != nullptr && accelerators != nullptr && !main->HasShortcuts())
+        main->InstallShortcuts(*accelerators);
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    return !QuitPending;
+}
+
+void ShowProgressLine(HWND window, int left, int right)
+{
+    if (MainWindow* main = Live(window))
+        static_cast<ClientArea*>(main->ClientWidget())->SetProgressLine(left, right);
+}
+
 void GetClientRect(HWND window, RECT& rect)
 {
     rect = RECT {};
@@ -789,21 +817,6 @@ bool MoveWindow(HWND window, int x, int y, int width, int height, bool repaint)
     if (repaint)
         main->ClientWidget()->update();
     return true;
-}
-
-bool SetTimer(HWND window, UINT id, UINT milliseconds)
-{
-    MainWindow* main = Live(window);
-    if (main == nullptr)
-        return false;
-    main->StartTimer(id, milliseconds);
-    return true;
-}
-
-bool KillTimer(HWND window, UINT id)
-{
-    MainWindow* main = Live(window);
-    return main != nullptr && main->StopTimer(id);
 }
 
 int16_t GetAsyncKeyState(int virtualKey)

@@ -27,16 +27,20 @@ TEST(CommandLine, WindowGetsTheFilesInOrder)
     const struct {
         std::vector<std::string> Arguments;
         std::vector<std::string> Files;
+        bool Follow = false;
     } cases[] = {
         { {}, {} },
         { { "a.txt", "dir/b.txt" }, { "a.txt", "dir/b.txt" } },
         { { "-", "a.txt" }, { "-", "a.txt" } },
         { { "a.txt", "--", "-dash.txt", "--", "--help", "--sise" }, { "a.txt", "-dash.txt", "--", "--help", "--sise" } },
+        { { "a.txt", "--follow", "-" }, { "a.txt", "-" }, true },
+        { { "--", "--follow" }, { "--follow" }, false },
     };
     for (const auto& c : cases) {
         CommandLine line = Parse(c.Arguments);
         EXPECT_EQ(line.What, CommandLine::Kind::Window) << line.Problem;
         EXPECT_EQ(line.Files, c.Files);
+        EXPECT_EQ(line.Follow, c.Follow);
     }
 }
 
@@ -231,6 +235,8 @@ TEST(CommandLine, RefusesTheSameMistakesInBothModes)
         { { "--color", "RED", "--color", "BLUE", "a.txt" }, "--color applies to no file" },
         { { "--color", "RED", "--style", "LINE", "--color", "BLUE", "a.txt" }, "--color applies to no file" },
         { { "--color" }, "--color needs a value" },
+        { { "--follow", "a.txt", "--follow" }, "--follow given twice" },
+        { { "--export", "a.png", "--follow", "a.txt" }, "--follow needs the window" },
         { { "--skip", "-1" }, "--skip wants a number of lines, 0 or more, not -1" },
         { { "--export", "a.png", "--skip", "x" }, "--skip wants" },
         { { "--skip", "1", "--skip=2" }, "--skip given twice" },

@@ -425,6 +425,30 @@ TEST_F(QtWindow, PaintsShowTheLastPictureUntilItIsInvalidatedOrResized)
     EXPECT_EQ(Handler.Paints, drawn + 2);
 }
 
+// The progress line lies over the bottom two rows of the last picture, which is shown
+// again, not drawn again; taken away, the picture is whole.
+TEST_F(QtWindow, TheProgressLineCoversTheBottomRowsOfThePictureUntilItIsTakenAway)
+{
+    QWidget* client = Widget()->centralWidget();
+    const QImage picture = client->grab().toImage();
+    const int drawn = Handler.Paints;
+    const int bottom = picture.height() - 1;
+    const QRgb line = client->palette().color(QPalette::Highlight).rgb();
+    ASSERT_NE(picture.pixel(5, bottom) | 0xFF000000, line | 0xFF000000);
+    ShowProgressLine(Window, 0, 30);
+    const QImage shown = client->grab().toImage();
+    EXPECT_EQ(Handler.Paints, drawn);
+    for (const int y : { bottom - 1, bottom }) {
+        EXPECT_EQ(shown.pixel(0, y) | 0xFF000000, line | 0xFF000000) << y;
+        EXPECT_EQ(shown.pixel(29, y) | 0xFF000000, line | 0xFF000000) << y;
+        EXPECT_EQ(shown.pixel(30, y), picture.pixel(30, y)) << y;
+    }
+    for (int y = 0; y < bottom - 1; ++y)
+        ASSERT_EQ(shown.pixel(5, y), picture.pixel(5, y)) << y;
+    ShowProgressLine(Window, 0, 0);
+    EXPECT_EQ(client->grab().toImage(), picture);
+}
+
 TEST_F(QtWindow, ASlowPaintShowsTheWaitCursorWhileItLasts)
 {
     QWidget* client = Widget()->centralWidget();
