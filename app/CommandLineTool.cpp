@@ -175,7 +175,8 @@ int Export(const CommandLine& line, char* programName, TerminalProgress* progres
         record.FilePathBuffer = file;
         // A margin that cannot be added is only a warning: the file's points are all there.
         if (data::OpenDataSet(record, true) != data::LoadResult::ReadWhole) {
-            Say("could not load " + Shown(file) + "; no picture written");
+            Say("could not load " + (file == data::StandardInputPath ? std::string("standard input") : Shown(file)) +
+                "; no picture written");
             return ExitFailed;
         }
         GiveLook(record.DataSets.At(record.DataSets.Count() - 1), line.Look);

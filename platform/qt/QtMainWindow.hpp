@@ -146,6 +146,9 @@ void Activate(QWidget* window);
 // The top-level widget of `owner`, or null without one.
 QWidget* OwnerWidget(HWND owner);
 
+// MessageBox over a widget of the backend's own (a dialog) instead of a window.
+int MessageBoxOver(QWidget* owner, const char* text, const char* caption, UINT flags);
+
 // Sets address space aside for message boxes, given back while one is shown: the box that
 // says memory ran out finds room even when the data took all there was.
 void ReserveRoomForBoxes();

@@ -485,7 +485,8 @@ TEST_F(ExportTest, ReportsAClosedStandardInput)
     const std::string png = Path("out.png");
     Outcome run = PlotraxAfter("exec 0<&-; timeout 30", { "--export", png, "-" });
     EXPECT_EQ(run.ExitCode, 1);
-    EXPECT_NE(run.Err.find("Reading file - failed: Bad file descriptor"), std::string::npos) << run.Err;
+    EXPECT_EQ(run.Err, "plotrax: Reading standard input failed: Bad file descriptor.\n"
+                       "plotrax: could not load standard input; no picture written\n");
     EXPECT_FALSE(QFile::exists(QString::fromStdString(png)));
 }
 
