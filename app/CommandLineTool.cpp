@@ -109,6 +109,16 @@ bool ParseScale(std::string_view text, double& scale)
     return error == std::errc() && end == text.data() + text.size() && scale > 0;
 }
 
+// Whether `text` is a number written with an exponent, such as "1e-9" or "2E3".
+bool HasExponent(std::string_view text)
+{
+    if (text.find_first_of("eE") == std::string_view::npos)
+        return false;
+    double value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::scientific);
+    return error != std::errc::invalid_argument && end == text.data() + text.size();
+}
+
 CommandLine Invalid(std::string problem)
 {
     CommandLine line;
@@ -184,8 +194,9 @@ int Export(const CommandLine& line, char* programName, TerminalProgress* progres
 
     platform::HDC dc = platform::CreateFileDC(line.Output.c_str(), line.Width, line.Height, line.Scale);
     if (dc == nullptr) {
-        Say("could not make a " + std::to_string(line.Width) + "x" + std::to_string(line.Height) +
-            " picture for " + Shown(line.Output));
+        // The size and format were checked already: only memory can be missing.
+        Say("not enough memory for a " + std::to_string(line.Width) + "x" + std::to_string(line.Height) +
+            " picture; no picture written");
         return ExitFailed;
     }
     // The same drawing fills the scaled area; its layout comes from the area and the font.
@@ -270,6 +281,8 @@ CommandLine ParseCommandLine(int argc, char** argv)
         } else if (name == "--scale") {
             if (haveScale)
                 return Invalid("--scale given twice");
+            if (HasExponent(value))
+                return Invalid("--scale wants a decimal number such as 1.5, without an exponent: " + std::string(value));
             if (!ParseScale(value, line.Scale))
                 return Invalid("--scale wants a number above 0 such as 2 or 1.5, not " + std::string(value));
             scaleText = value;

@@ -645,6 +645,19 @@ TEST_F(ExportTest, ReportsAPictureThatCannotBeWritten)
     EXPECT_EQ(ReadText(old), "old picture");
 }
 
+#ifndef PLOTRAX_SANITIZED  // the address sanitizer needs far more address space than the cap leaves
+// A picture larger than the memory there is: said so, and nothing written.
+TEST_F(ExportTest, APictureTooLargeForMemoryIsToldAndNotWritten)
+{
+    const std::string png = Path("huge.png");
+    Outcome run = Start(PLOTRAX_EXE, { "--export", png, "--size", "32767x32767", Fixture("small.txt") }, "",
+        "ulimit -v 3000000;");
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_EQ(run.Err, "plotrax: not enough memory for a 32767x32767 picture; no picture written\n");
+    EXPECT_EQ(FolderNames(), std::vector<std::string> {});
+}
+#endif
+
 // Output that cannot be written is a failure too, even when all else went well.
 TEST_F(ExportTest, AHelpOrMessageThatCannotBeWrittenEndsWithOne)
 {
