@@ -6,6 +6,7 @@
 #include "data/ReadProgress.hpp"
 #include "platform/FileDC.hpp"
 #include "platform/Headless.hpp"
+#include "platform/PictureFile.hpp"
 #include "platform/Printer.hpp"
 #include "platform/Resources.hpp"
 #include "plot/DrawGraph.hpp"
@@ -166,6 +167,24 @@ const std::string* InputThatIsTheOutput(const CommandLine& line)
     return nullptr;
 }
 
+// Why the picture file of the last DeleteDC could not be written, for "could not write NAME: ".
+std::string WriteFailure()
+{
+    const int error = platform::LastFileDCError();
+    if (error == 0)
+        return "the picture could not be made";
+    switch (platform::LastPictureWrite().What) {
+    case platform::PictureWrite::ForeignLink:
+        return "it is a link that another user made in a shared folder, and it is not followed";
+    case platform::PictureWrite::Damaged:
+        return std::string(std::strerror(error)) + "; the file is now damaged";
+    case platform::PictureWrite::Written:
+    case platform::PictureWrite::Failed:
+        break;
+    }
+    return std::strerror(error);
+}
+
 int Export(const CommandLine& line, char* programName, TerminalProgress* progress)
 {
     if (const std::string* file = InputThatIsTheOutput(line)) {
@@ -213,9 +232,7 @@ int Export(const CommandLine& line, char* programName, TerminalProgress* progres
         return ExitFailed;
     }
     if (!platform::DeleteDC(dc)) {
-        const int error = platform::LastFileDCError();
-        Say("could not write " + Shown(line.Output) +
-            (error != 0 ? ": " + std::string(std::strerror(error)) : std::string(": the picture could not be made")));
+        Say("could not write " + Shown(line.Output) + ": " + WriteFailure());
         return ExitFailed;
     }
     return MessageLost ? ExitFailed : 0;

@@ -43,9 +43,10 @@ inline bool FileExtentsFit(int width, int height, double scale)
 // ending chooses the format (PictureFormatOf).
 // Starts with the same defaults as every device context on a white page. Gives nullptr
 // for another ending, a device area below 1 x 1 or beyond LargestFileExtent, or a
-// picture that cannot be set up. DeleteDC writes the file and gives false when it could
-// not be written, leaving no part of it behind. `path` names the file by its bytes,
-// whatever character set they are in.
+// picture that cannot be set up. DeleteDC encodes the whole picture in memory, then
+// writes the file as WritePictureFile does (platform/PictureFile.hpp), and gives false
+// when it could not be written. `path` names the file by its bytes, whatever character set
+// they are in.
 HDC CreateFileDC(const char* path, int width, int height, double scale = 1);
 
 // Releases a device context of CreateFileDC without writing its file: what was drawn is

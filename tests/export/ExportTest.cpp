@@ -658,6 +658,149 @@ TEST_F(ExportTest, APictureTooLargeForMemoryIsToldAndNotWritten)
 }
 #endif
 
+// Whether the tests that need a second user can run: as root, acting as nobody through
+// setpriv. By hand as another user they are skipped; inside `make test` they must run.
+bool SecondUserAt(std::string& why)
+{
+    if (::geteuid() == 0 && std::system("command -v setpriv >/dev/null && id nobody >/dev/null 2>&1") == 0)
+        return true;
+    why = "needs root, setpriv and the user nobody";
+    return false;
+}
+#define NEEDS_SECOND_USER()                                                 \
+    do {                                                                    \
+        std::string why;                                                    \
+        if (!SecondUserAt(why)) {                                           \
+            if (const char* strict = std::getenv("PLOTRAX_NO_SKIP"); strict != nullptr && std::string(strict) == "1") \
+                FAIL() << why;                                              \
+            GTEST_SKIP() << why;                                            \
+        }                                                                   \
+    } while (false)
+
+constexpr const char* AsNobody = "setpriv --reuid=nobody --regid=nogroup --clear-groups";
+constexpr uid_t Nobody = 65534;
+
+// A picture is written to its name as a shell's `>` would write it: only a plain file of
+// the user's, writable, with one link, in a folder the user can write, is replaced (atomically);
+// anything else is written through the name, so links are followed by the kernel with its
+// protections, and links and owners stay.
+TEST_F(ExportTest, WritesThroughNamesAsAShellWould)
+{
+    NEEDS_SECOND_USER();
+    const std::string top = Dir.path().toStdString();
+    ASSERT_EQ(::chmod(top.c_str(), 0755), 0);
+    const std::string old = "old picture";
+    struct stat status {};
+    const auto inode = [&](const std::string& path) { return ::stat(path.c_str(), &status) == 0 ? status.st_ino : 0; };
+    const auto owner = [&](const std::string& path) { return ::stat(path.c_str(), &status) == 0 ? status.st_uid : 0; };
+    const auto isLink = [&](const std::string& path) { return ::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode); };
+    const auto isPng = [](const std::string& path) { return ReadText(path).substr(0, 4) == "\x89PNG"; };
+    const auto run = [&](const std::string& output, const std::string& shell = "") {
+        return Start(PLOTRAX_EXE, { "--export", output, "--size", "40x30", Fixture("small.txt") }, "", shell);
+    };
+
+    {
+        SCOPED_TRACE("a link writes the file it names, which keeps its inode");
+        const std::string target = Path("target.png"), link = Path("link.png");
+        std::ofstream(target) << old;
+        ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+        const ino_t before = inode(target);
+        Outcome out = run(link);
+        EXPECT_EQ(out.ExitCode, 0) << out.Err;
+        EXPECT_TRUE(isLink(link));
+        EXPECT_TRUE(isPng(target));
+        EXPECT_EQ(inode(target), before);
+    }
+    {
+        SCOPED_TRACE("a dangling link creates the file it names");
+        const std::string target = Path("made.png"), link = Path("dangling.png");
+        ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+        Outcome out = run(link);
+        EXPECT_EQ(out.ExitCode, 0) << out.Err;
+        EXPECT_TRUE(isLink(link));
+        EXPECT_TRUE(isPng(target));
+    }
+    {
+        SCOPED_TRACE("a file of two links keeps both");
+        const std::string one = Path("one.png"), two = Path("two.png");
+        std::ofstream(one) << old;
+        ASSERT_EQ(::link(one.c_str(), two.c_str()), 0);
+        Outcome out = run(one);
+        EXPECT_EQ(out.ExitCode, 0) << out.Err;
+        EXPECT_EQ(inode(one), inode(two));
+        EXPECT_TRUE(isPng(two));
+    }
+    {
+        SCOPED_TRACE("a file of another user's keeps its owner");
+        const std::string theirs = Path("theirs.png");
+        std::ofstream(theirs) << old;
+        ASSERT_EQ(::chown(theirs.c_str(), Nobody, Nobody), 0);
+        Outcome out = run(theirs);
+        EXPECT_EQ(out.ExitCode, 0) << out.Err;
+        EXPECT_EQ(owner(theirs), Nobody);
+        EXPECT_TRUE(isPng(theirs));
+    }
+    {
+        SCOPED_TRACE("for root, as for a shell, a write-protected file is writable");
+        const std::string locked = Path("locked.png");
+        std::ofstream(locked) << old;
+        ASSERT_EQ(::chmod(locked.c_str(), 0444), 0);
+        Outcome out = run(locked);
+        EXPECT_EQ(out.ExitCode, 0) << out.Err;
+        EXPECT_TRUE(isPng(locked));
+        ASSERT_EQ(::stat(locked.c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, 0444u);
+    }
+    {
+        SCOPED_TRACE("a write-protected file of the user's is refused, never replaced");
+        const std::string mine = Path("mine");
+        ASSERT_EQ(::mkdir(mine.c_str(), 0755), 0);
+        ASSERT_EQ(::chown(mine.c_str(), Nobody, Nobody), 0);
+        const std::string locked = mine + "/locked.png";
+        std::ofstream(locked) << old;
+        ASSERT_EQ(::chown(locked.c_str(), Nobody, Nobody), 0);
+        ASSERT_EQ(::chmod(locked.c_str(), 0444), 0);
+        Outcome out = run(locked, AsNobody);
+        EXPECT_EQ(out.ExitCode, 1);
+        EXPECT_EQ(out.Err, "plotrax: could not write " + locked + ": Permission denied\n");
+        EXPECT_EQ(ReadText(locked), old);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(mine), std::filesystem::directory_iterator()), 1);
+    }
+    {
+        SCOPED_TRACE("a link another user made in a shared sticky folder is not followed");
+        const std::string shared = Path("shared");
+        ASSERT_EQ(::mkdir(shared.c_str(), 0755), 0);
+        ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+        const std::string secret = Path("secret"), planted = shared + "/x.png", own = shared + "/own.png";
+        std::ofstream(secret) << old;
+        ASSERT_EQ(std::system((std::string(AsNobody) + " ln -s " + Quoted(secret) + " " + Quoted(planted)).c_str()), 0);
+        ASSERT_EQ(::lstat(planted.c_str(), &status), 0);
+        ASSERT_EQ(status.st_uid, Nobody);
+        Outcome out = run(planted);
+        EXPECT_EQ(out.ExitCode, 1);
+        EXPECT_EQ(out.Err, "plotrax: could not write " + planted +
+                               ": it is a link that another user made in a shared folder, and it is not followed\n");
+        EXPECT_EQ(ReadText(secret), old);
+        EXPECT_TRUE(isLink(planted));
+        // The user's own link there is followed.
+        const std::string target = Path("own-target.png");
+        ASSERT_EQ(::symlink(target.c_str(), own.c_str()), 0);
+        out = run(own);
+        EXPECT_EQ(out.ExitCode, 0) << out.Err;
+        EXPECT_TRUE(isPng(target));
+    }
+    {
+        SCOPED_TRACE("a write that fails after the file was cut open says it is damaged");
+        const std::string one = Path("big-one.png"), two = Path("big-two.png");
+        std::ofstream(one) << old;
+        ASSERT_EQ(::link(one.c_str(), two.c_str()), 0);
+        Outcome out = Start(PLOTRAX_EXE, { "--export", one, "--size", "2000x2000", Fixture("small.txt") }, "",
+            "trap '' XFSZ; ulimit -f 1;");
+        EXPECT_EQ(out.ExitCode, 1);
+        EXPECT_EQ(out.Err, "plotrax: could not write " + one + ": " + std::strerror(EFBIG) + "; the file is now damaged\n");
+    }
+}
+
 // Output that cannot be written is a failure too, even when all else went well.
 TEST_F(ExportTest, AHelpOrMessageThatCannotBeWrittenEndsWithOne)
 {
