@@ -4,6 +4,9 @@
 #include <csignal>
 #include <cstring>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace platform {
@@ -31,13 +34,61 @@ sigset_t CleanedSet()
     return set;
 }
 
+// Removes what the folder open on `folder` holds, folders in it to `depth` levels, with
+// system calls only (getdents64 into a buffer on the stack): safe in a signal handler.
+void EmptyFolder(int folder, int depth)
+{
+    struct LinuxEntry {
+        ino64_t Inode;
+        off64_t Next;
+        unsigned short Length;
+        unsigned char Type;
+        char Name[1];
+    };
+    alignas(8) char buffer[2048];
+    for (;;) {
+        const long got = ::syscall(SYS_getdents64, folder, buffer, sizeof buffer);
+        if (got <= 0)
+            return;
+        bool removed = false;
+        for (long at = 0; at < got;) {
+            const auto* entry = reinterpret_cast<const LinuxEntry*>(buffer + at);
+            at += entry->Length;
+            const char* name = entry->Name;
+            if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
+                continue;
+            if (entry->Type == DT_DIR && depth > 0) {
+                const int inner = ::openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                if (inner >= 0) {
+                    EmptyFolder(inner, depth - 1);
+                    ::close(inner);
+                }
+                removed |= ::unlinkat(folder, name, AT_REMOVEDIR) == 0;
+            } else {
+                removed |= ::unlinkat(folder, name, 0) == 0;
+            }
+        }
+        // Entries removed while listing: read the folder again from its start.
+        if (removed)
+            ::lseek(folder, 0, SEEK_SET);
+    }
+}
+
 void RemoveAndDie(int signal)
 {
     // The file first: it may lie in the folder.
     if (Names[0].Set != 0)
         ::unlink(Names[0].Path);
-    if (Names[1].Set != 0)
+    // The runtime folder may hold what the toolkit and the services it starts put there
+    // (dbus-1/services, a socket): a few levels of it are removed with it.
+    if (Names[1].Set != 0) {
+        const int folder = ::open(Names[1].Path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (folder >= 0) {
+            EmptyFolder(folder, 4);
+            ::close(folder);
+        }
         ::rmdir(Names[1].Path);
+    }
     // SA_RESETHAND left the default action; the signal is held until the handler returns.
     ::raise(signal);
 }

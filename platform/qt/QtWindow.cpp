@@ -554,6 +554,7 @@ void StartPlatform(int& argc, char** argv)
     // Qt ends the program with an abort when no platform it tries can start (a Wayland
     // display that is gone, QT_QPA_PLATFORM=xcb without an X display): the window mode
     // says so instead, as above.
+    ProvideRuntimeFolder();
     QtsOwnHandler = qInstallMessageHandler(NoPlatformIsFatal);
     new QApplication(qtArgc, qtArgv);  // lives as long as the program
     qInstallMessageHandler(QtsOwnHandler);

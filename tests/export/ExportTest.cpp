@@ -26,7 +26,13 @@
 #include <string_view>
 #include <vector>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/inotify.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -798,6 +804,120 @@ TEST_F(ExportTest, WritesThroughNamesAsAShellWould)
             "trap '' XFSZ; ulimit -f 1;");
         EXPECT_EQ(out.ExitCode, 1);
         EXPECT_EQ(out.Err, "plotrax: could not write " + one + ": " + std::strerror(EFBIG) + "; the file is now damaged\n");
+    }
+}
+
+// Starts plotrax with `args`, no display, no runtime folder named and TMPDIR at
+// `temporary`, standard error to `err`; its process id.
+pid_t Spawn(const std::vector<std::string>& args, const std::string& temporary, int err)
+{
+    std::vector<std::string> environment;
+    for (char** name = environ; *name != nullptr; ++name) {
+        const std::string_view entry(*name);
+        const std::string_view key = entry.substr(0, entry.find('='));
+        if (key != "DISPLAY" && key != "WAYLAND_DISPLAY" && key != "QT_QPA_PLATFORM" && key != "XDG_RUNTIME_DIR"
+            && key != "TMPDIR")
+            environment.emplace_back(entry);
+    }
+    environment.push_back("TMPDIR=" + temporary);
+    std::vector<char*> envp, argv { const_cast<char*>(PLOTRAX_EXE) };
+    for (std::string& entry : environment)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> copies(args);
+    for (std::string& arg : copies)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const rlimit noCore { 0, 0 };
+        ::setrlimit(RLIMIT_CORE, &noCore);  // SIGQUIT would leave a core file
+        for (const int signal : { SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE })
+            ::signal(signal, SIG_DFL);
+        ::dup2(err, STDERR_FILENO);
+        ::execve(PLOTRAX_EXE, argv.data(), envp.data());
+        ::_exit(127);
+    }
+    return pid;
+}
+
+// A signal that ends an export while it writes its picture beside the name leaves neither
+// that file nor the runtime folder behind, and the program still ends by that signal. The
+// signal is sent the moment the file beside the name appears (inotify), well before the
+// 80 MB picture is all written.
+TEST_F(ExportTest, ASignalDuringTheWritingLeavesNothingBehind)
+{
+    const std::string big = Path("big.txt"), temporary = Path("tmp"), out = Path("out");
+    ASSERT_EQ(std::system(("seq 1 300001 >" + Quoted(big)).c_str()), 0);
+    ASSERT_TRUE(std::filesystem::create_directory(temporary));
+    ASSERT_TRUE(std::filesystem::create_directory(out));
+    const std::string svg = out + "/big.svg";
+    for (const int signal : { SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE }) {
+        SCOPED_TRACE(strsignal(signal));
+        const int watch = ::inotify_init1(IN_CLOEXEC);
+        ASSERT_GE(watch, 0);
+        ASSERT_GE(::inotify_add_watch(watch, out.c_str(), IN_CREATE), 0);
+        const int err = ::open(Path("stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        const pid_t pid = Spawn({ "--export", svg, big }, temporary, err);
+        ::close(err);
+        ASSERT_GT(pid, 0);
+        bool sent = false;
+        alignas(inotify_event) char events[4096];
+        pollfd ready { watch, POLLIN, 0 };
+        while (!sent && ::poll(&ready, 1, 60000) == 1) {
+            const ssize_t got = ::read(watch, events, sizeof events);
+            for (ssize_t at = 0; at < got && !sent;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+                if (event->len > 0 && std::string_view(event->name).starts_with(".big.svg."))
+                    sent = ::kill(pid, signal) == 0;
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        }
+        ::close(watch);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(sent) << "no file was written beside the name";
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "status " << status << ": "
+                                                                        << ReadText(Path("stderr.txt"));
+        EXPECT_TRUE(std::filesystem::is_empty(out)) << "a picture or part of one is left";
+        EXPECT_TRUE(std::filesystem::is_empty(temporary)) << "the runtime folder is left";
+        std::filesystem::remove_all(out);
+        std::filesystem::create_directory(out);
+    }
+}
+
+// Standard error that nobody reads any more ends the program by SIGPIPE at its first
+// message, as it would any program: the runtime folder goes with it.
+TEST_F(ExportTest, StandardErrorThatNobodyReadsLeavesNoRuntimeFolder)
+{
+    const std::string temporary = Path("tmp");
+    ASSERT_TRUE(std::filesystem::create_directory(temporary));
+    int pipe[2];
+    ASSERT_EQ(::pipe2(pipe, O_CLOEXEC), 0);
+    ::close(pipe[0]);
+    const pid_t pid = Spawn({ "--export", Path("out.png"), Path("missing.txt") }, temporary, pipe[1]);
+    ::close(pipe[1]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE) << "status " << status;
+    EXPECT_TRUE(std::filesystem::is_empty(temporary)) << "the runtime folder is left";
+}
+
+// TMPDIR that names no folder the runtime folder can be made in: /tmp takes its place,
+// the toolkit makes no folder of its own (at the top of the file system, where an unusable
+// TMPDIR would put it) and nothing is printed.
+TEST_F(ExportTest, AnUnusableTemporaryFolderFallsBackOnTmp)
+{
+    const std::string file = Path("file");
+    std::ofstream(file) << "";
+    for (const std::string& temporary : { Path("missing"), file, std::string("relative"), std::string() }) {
+        SCOPED_TRACE(temporary);
+        Outcome run = Plotrax({ "--export", Path("out.png"), Fixture("small.txt") },
+            "-u XDG_RUNTIME_DIR TMPDIR=" + Quoted(temporary));
+        EXPECT_EQ(run.ExitCode, 0) << run.Err;
+        // The toolkit says so whenever it falls back on a folder of its own ("/runtime-root").
+        EXPECT_EQ(run.Err, "");
+        EXPECT_FALSE(QImage(QString::fromStdString(Path("out.png"))).isNull());
     }
 }
 
