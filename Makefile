@@ -18,7 +18,7 @@ PACKAGES = g++ make cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev 
            clang libclang-rt-14-dev \
            xvfb xauth xdotool x11-utils imagemagick \
            libcups2-dev \
-           cups-daemon cups-client cups-filters-core-drivers printer-driver-cups-pdf poppler-utils \
+           cups-daemon cups-client cups-filters-core-drivers printer-driver-cups-pdf poppler-utils python3 \
            git dpkg-dev devscripts debhelper lintian appstream desktop-file-utils man-db
 
 .PHONY: all deps build asan-build run test fuzz fuzz-run bench install clean

@@ -26,11 +26,11 @@ if [ "$(id -u)" -ne 0 ]; then
   echo "$verdict: a private CUPS daemon needs root here (cupsd drops to the lp user for filters)"
   exit $skip
 fi
-tools="cupsd lpadmin lpstat cupsreject cupsaccept perl pdfinfo pdftotext pdftoppm timeout"
+tools="cupsd lpadmin lpstat cupsreject cupsaccept perl python3 pdfinfo pdftotext pdftoppm timeout"
 [ -n "$program" ] && tools="$tools Xvfb xdotool"
 for tool in $tools; do
   if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "$verdict: $tool is not installed (cups-daemon, cups-client, poppler-utils, xvfb, xdotool: make deps)"
+    echo "$verdict: $tool is not installed (cups-daemon, cups-client, poppler-utils, python3, xvfb, xdotool: make deps)"
     exit $skip
   fi
 done
@@ -56,6 +56,7 @@ pid=""
 xvfb=""
 app=""
 hung=""
+trickle=""
 
 stop() {
   kill "$1" 2>/dev/null
@@ -68,6 +69,7 @@ finish() {
   [ -n "$app" ] && stop "$app"
   [ -n "$xvfb" ] && stop "$xvfb"
   [ -n "$hung" ] && stop "$hung"
+  [ -n "$trickle" ] && stop "$trickle"
   [ -n "$pid" ] && stop "$pid"
   if [ "$status" -ne 0 ] && [ -f "$dir/log/error_log" ]; then
     echo "--- cupsd error_log (last lines)"; tail -n 30 "$dir/log/error_log"
@@ -152,6 +154,44 @@ code=$?
 grep -q "Printer Initialization failed" "$dir/hung.err" || { cat "$dir/hung.err"; fail "no failure box with a silent server"; }
 stop "$hung"
 hung=""
+
+# A print server on 127.0.0.1 that answers every request with a status line and then one
+# byte every 2 s, for ever: each wait for it ends soon, the answer never does. The look-up
+# of the default printer has 5 s in all, then the failure box shows.
+python3 -c '
+import os, socket, sys, threading, time
+server = socket.socket()
+server.bind(("127.0.0.1", 0))
+server.listen(16)
+with open(sys.argv[1] + ".new", "w") as port:
+    port.write(str(server.getsockname()[1]))
+os.rename(sys.argv[1] + ".new", sys.argv[1])
+def trickle(client):
+    try:
+        client.recv(65536)
+        client.sendall(b"HTTP/1.1 200 OK\r\n")
+        while True:
+            time.sleep(2)
+            client.sendall(b"X")
+    except OSError:
+        pass
+while True:
+    client, _ = server.accept()
+    threading.Thread(target=trickle, args=(client,), daemon=True).start()
+' "$dir/trickle.port" &
+trickle=$!
+for _ in $(seq 100); do [ -s "$dir/trickle.port" ] && break; sleep 0.1; done
+[ -s "$dir/trickle.port" ] || fail "the trickling server did not start"
+began=$(date +%s%N)
+CUPS_SERVER=127.0.0.1:$(cat "$dir/trickle.port") timeout 120 "$driver" >"$dir/trickle.out" 2>"$dir/trickle.err"
+code=$?
+took=$(( ($(date +%s%N) - began) / 1000000 ))
+[ "$code" -ne 124 ] || fail "Print waited on a server that trickles until it was stopped"
+[ "$code" -eq 1 ] || { cat "$dir/trickle.err"; fail "Print with a trickling server gave exit code $code, not 1"; }
+grep -q "Printer Initialization failed" "$dir/trickle.err" || { cat "$dir/trickle.err"; fail "no failure box with a trickling server"; }
+echo "OK: a trickling print server gave the failure box after $took ms"
+stop "$trickle"
+trickle=""
 
 # A PDF printer writing into out/, made the default.
 lpadmin -p $queue -E -v "file://$dir/out/printed.pdf" -P "$here/print_queue.ppd" 2>/dev/null \

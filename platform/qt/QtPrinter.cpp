@@ -9,9 +9,15 @@
 #include <cups/cups.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
+
+#include <sys/socket.h>
 
 // The printer setting and printer device contexts on the print system (CUPS, through Qt
 // PrintSupport). The only profile entry is "device" of "windows": the print system's
@@ -24,14 +30,63 @@ namespace {
 constexpr const char* PrinterDriver = "CUPS";
 constexpr const char* PrinterPort = "CUPS:";  // every job goes to the print system's queue
 
-// How long the print server may take to answer, in milliseconds, before it counts as not
-// there: a look-up then gives up after about five seconds in all. The print system's own
-// calls would wait a minute and more for a server that takes a connection and never
-// answers, with the window frozen all that time.
-constexpr int PrintServerPatience = 4000;
+using Clock = std::chrono::steady_clock;
 
-// What the print server says of a printer, asked on a connection of our own that waits at
-// most PrintServerPatience for each answer.
+// How long the look-up of the printer may take in all, from the printer setting being read
+// (the first step of a print job) to the document being started: a server that takes the
+// connection and then keeps silent, or sends a byte now and then and never the whole
+// answer, then counts as not there. The print system's own calls would wait a minute and
+// more for such a server, as long as it sends, with the window frozen all that time.
+constexpr auto LookUpTime = std::chrono::seconds(5);
+// How long handing the document over may go without progress.
+constexpr auto HandOverTime = std::chrono::seconds(30);
+// How long each wait for the server may last within that.
+constexpr int PrintServerPatience = 4000;  // milliseconds
+
+// The end of the look-up under way; see LookUpTime.
+Clock::time_point LookUpDeadline = Clock::now() + LookUpTime;
+
+// Cuts a connection when its time is up, whatever arrives on it meanwhile: a thread of its
+// own waits for the deadline and then shuts the socket down, so that every wait of the
+// print system on it ends at once. The calls on the connection stay on the caller's thread.
+class ConnectionDeadline {
+public:
+    ConnectionDeadline(int socket, Clock::time_point deadline)
+        : Socket(socket)
+        , Deadline(deadline)
+        , Watch([this] { Run(); })
+    {
+    }
+    ~ConnectionDeadline()
+    {
+        {
+            const std::lock_guard lock(Mutex);
+            Done = true;
+        }
+        Changed.notify_one();
+        Watch.join();
+    }
+    ConnectionDeadline(const ConnectionDeadline&) = delete;
+    ConnectionDeadline& operator=(const ConnectionDeadline&) = delete;
+
+private:
+    void Run()
+    {
+        std::unique_lock lock(Mutex);
+        if (!Changed.wait_until(lock, Deadline, [this] { return Done; }))
+            ::shutdown(Socket, SHUT_RDWR);
+    }
+
+    int Socket;
+    Clock::time_point Deadline;
+    std::mutex Mutex;
+    std::condition_variable Changed;
+    bool Done = false;
+    std::thread Watch;  // last: it starts once the rest is set
+};
+
+// What the print server says of a printer, asked on a connection of our own that ends at
+// `deadline` and waits at most PrintServerPatience for each answer.
 enum class PrinterAnswer {
     NoServer,   // no print server takes the connection: the print system's own calls
                 // fail at once too, so they are left to say what there is
@@ -41,11 +96,14 @@ enum class PrinterAnswer {
 };
 
 // `name` is a queue as Qt names it ("queue" or "queue/instance"); nullptr asks for the
-// default printer.
-PrinterAnswer AskPrintServer(const char* name)
+// default printer, whose name is then put into `found`.
+PrinterAnswer AskPrintServer(const char* name, Clock::time_point deadline, std::string* found = nullptr)
 {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0)
+        return PrinterAnswer::None;
     http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
-                                PrintServerPatience, nullptr);
+                                int(std::min<long long>(left, PrintServerPatience)), nullptr);
     if (http == nullptr)
         return PrinterAnswer::NoServer;
     httpSetTimeout(http, PrintServerPatience / 1000.0, [](http_t*, void*) { return 0; }, nullptr);
@@ -54,23 +112,30 @@ PrinterAnswer AskPrintServer(const char* name)
     const std::string instance = slash == std::string::npos ? std::string() : queue.substr(slash + 1);
     if (slash != std::string::npos)
         queue.resize(slash);
-    cups_dest_t* dest = cupsGetNamedDest(http, name != nullptr ? queue.c_str() : nullptr,
-                                         instance.empty() ? nullptr : instance.c_str());
+    cups_dest_t* dest = nullptr;
+    {
+        const ConnectionDeadline cut(httpGetFd(http), deadline);
+        dest = cupsGetNamedDest(http, name != nullptr ? queue.c_str() : nullptr,
+                                instance.empty() ? nullptr : instance.c_str());
+    }
     PrinterAnswer answer = PrinterAnswer::None;
-    if (dest != nullptr) {
+    if (dest != nullptr && Clock::now() < deadline) {
         const char* state = cupsGetOption("printer-is-accepting-jobs", dest->num_options, dest->options);
         answer = state != nullptr && std::strcmp(state, "false") == 0 ? PrinterAnswer::Rejecting
                                                                       : PrinterAnswer::Accepting;
-        cupsFreeDests(1, dest);
+        if (found != nullptr && dest->name != nullptr)
+            *found = std::string(dest->name) + (dest->instance != nullptr ? "/" + std::string(dest->instance) : "");
     }
+    if (dest != nullptr)
+        cupsFreeDests(1, dest);
     httpClose(http);
     return answer;
 }
 
 // False when the server keeps silent, does not know the printer, or says it rejects jobs.
-bool AcceptsJobs(const QPrinter& printer)
+bool AcceptsJobs(const QPrinter& printer, Clock::time_point deadline)
 {
-    const PrinterAnswer answer = AskPrintServer(printer.printerName().toLocal8Bit().constData());
+    const PrinterAnswer answer = AskPrintServer(printer.printerName().toLocal8Bit().constData(), deadline);
     return answer == PrinterAnswer::Accepting || answer == PrinterAnswer::NoServer;
 }
 
@@ -122,7 +187,7 @@ struct PrinterContext final : DeviceContext {
             return -1;
         }
         Printer->setDocName(QString::fromLocal8Bit(name, qsizetype(strnlen(name, std::size_t(count)))));
-        if (!AcceptsJobs(*Printer)) {
+        if (!AcceptsJobs(*Printer, LookUpDeadline)) {
             return -1;
         }
         if (!Begin(Printer.get()) || Failed()) {
@@ -154,7 +219,7 @@ struct PrinterContext final : DeviceContext {
         Started = false;
         // Asking also leaves this thread's last print request a success, so that what the
         // engine's hand-over leaves there is its own answer.
-        if (Failed() || !AcceptsJobs(*Printer)) {
+        if (Failed() || !AcceptsJobs(*Printer, Clock::now() + HandOverTime)) {
             Printer->abort();
             End();
             return -1;
@@ -176,14 +241,20 @@ int GetProfileString(const char* section, const char* key, const char* defaultTe
         return 0;
     }
     std::string value = defaultText != nullptr ? defaultText : "";
-    // A print server that does not answer in time has no default printer to name.
-    if (section != nullptr && key != nullptr && std::strcmp(section, "windows") == 0 && std::strcmp(key, "device") == 0
-        && AskPrintServer(nullptr) != PrinterAnswer::None) {
-        const QPrinterInfo printer = QPrinterInfo::defaultPrinter();
-        if (!printer.isNull() && !printer.printerName().isEmpty()) {
-            const std::string name = printer.printerName().toStdString();
-            value = name + "," + PrinterDriver + "," + PrinterPort;
+    // Reading the printer setting begins a print job, and with it the look-up's time. A
+    // print server that does not answer in time has no default printer to name; without
+    // a server, the print system's own settings may still name one.
+    if (section != nullptr && key != nullptr && std::strcmp(section, "windows") == 0 && std::strcmp(key, "device") == 0) {
+        LookUpDeadline = Clock::now() + LookUpTime;
+        std::string name;
+        const PrinterAnswer answer = AskPrintServer(nullptr, LookUpDeadline, &name);
+        if (answer == PrinterAnswer::NoServer) {
+            const QPrinterInfo printer = QPrinterInfo::defaultPrinter();
+            if (!printer.isNull())
+                name = printer.printerName().toStdString();
         }
+        if (answer != PrinterAnswer::None && !name.empty())
+            value = name + "," + PrinterDriver + "," + PrinterPort;
     }
     const std::size_t count = std::min(value.size(), std::size_t(size - 1));
     std::memcpy(buffer, value.data(), count);
