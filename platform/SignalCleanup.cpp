@@ -3,6 +3,7 @@
 #include <climits>
 #include <csignal>
 #include <cstring>
+#include <initializer_list>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -21,9 +22,9 @@ struct Named {
     volatile std::sig_atomic_t Set = 0;
 };
 
-Named Names[2];  // by LeftOver
+Named Names[3];  // by LeftOver
 
-Named& NameOf(LeftOver what) { return Names[what == LeftOver::TemporaryFile ? 0 : 1]; }
+Named& NameOf(LeftOver what) { return Names[static_cast<int>(what)]; }
 
 sigset_t CleanedSet()
 {
@@ -76,18 +77,19 @@ void EmptyFolder(int folder, int depth)
 
 void RemoveAndDie(int signal)
 {
-    // The file first: it may lie in the folder.
-    if (Names[0].Set != 0)
-        ::unlink(Names[0].Path);
+    // The files first: they may lie in the folder.
+    for (const LeftOver file : { LeftOver::TemporaryFile, LeftOver::PrintDocument })
+        if (NameOf(file).Set != 0)
+            ::unlink(NameOf(file).Path);
     // The runtime folder may hold what the toolkit and the services it starts put there
     // (dbus-1/services, a socket): a few levels of it are removed with it.
-    if (Names[1].Set != 0) {
-        const int folder = ::open(Names[1].Path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (const Named& runtime = NameOf(LeftOver::RuntimeFolder); runtime.Set != 0) {
+        const int folder = ::open(runtime.Path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (folder >= 0) {
             EmptyFolder(folder, 4);
             ::close(folder);
         }
-        ::rmdir(Names[1].Path);
+        ::rmdir(runtime.Path);
     }
     // SA_RESETHAND left the default action; the signal is held until the handler returns.
     ::raise(signal);

@@ -1,7 +1,8 @@
 #pragma once
 
 // What the program removes when a signal ends it: the temporary file of a picture being
-// written beside its name, and the private runtime folder made for the toolkit. HUP, INT,
+// written beside its name, a document being printed, and the private runtime folder made
+// for the toolkit. HUP, INT,
 // QUIT, TERM and PIPE are caught only where they would end the program as they stand (a
 // signal the caller ignores, as nohup does, or handles stays theirs); the handler removes
 // what is named (unlink of a file, rmdir of a folder, nothing else: it is safe in a signal
@@ -13,7 +14,8 @@ namespace platform {
 
 enum class LeftOver {
     TemporaryFile,  // unlinked
-    RuntimeFolder,  // removed when empty
+    PrintDocument,  // unlinked: a document being printed, before it goes to the print server
+    RuntimeFolder,  // removed with what it holds
 };
 
 // Names `path` as `what` is, to be removed should one of those signals end

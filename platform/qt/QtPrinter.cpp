@@ -1,5 +1,6 @@
 #include "platform/Printer.hpp"
 
+#include "platform/SignalCleanup.hpp"
 #include "platform/qt/QtDeviceContext.hpp"
 
 #include <QPrinter>
@@ -9,6 +10,8 @@
 #include <cups/cups.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -17,7 +20,9 @@
 #include <string>
 #include <thread>
 
+#include <fcntl.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 // The printer setting and printer device contexts on the print system (CUPS, through Qt
 // PrintSupport). The only profile entry is "device" of "windows": the print system's
@@ -69,12 +74,35 @@ public:
     ConnectionDeadline(const ConnectionDeadline&) = delete;
     ConnectionDeadline& operator=(const ConnectionDeadline&) = delete;
 
+    // Moves the deadline to `deadline` (after progress), unless the connection was cut.
+    void Extend(Clock::time_point deadline)
+    {
+        {
+            const std::lock_guard lock(Mutex);
+            Deadline = deadline;
+        }
+        Changed.notify_one();
+    }
+
+    // Whether the time ran out and the connection was cut.
+    bool Cut()
+    {
+        const std::lock_guard lock(Mutex);
+        return WasCut;
+    }
+
 private:
     void Run()
     {
         std::unique_lock lock(Mutex);
-        if (!Changed.wait_until(lock, Deadline, [this] { return Done; }))
+        while (!Done) {
+            const Clock::time_point deadline = Deadline;
+            if (Changed.wait_until(lock, deadline, [&] { return Done || Deadline != deadline; }))
+                continue;
             ::shutdown(Socket, SHUT_RDWR);
+            WasCut = true;
+            return;
+        }
     }
 
     int Socket;
@@ -82,6 +110,7 @@ private:
     std::mutex Mutex;
     std::condition_variable Changed;
     bool Done = false;
+    bool WasCut = false;
     std::thread Watch;  // last: it starts once the rest is set
 };
 
@@ -139,20 +168,76 @@ bool AcceptsJobs(const QPrinter& printer, Clock::time_point deadline)
     return answer == PrinterAnswer::Accepting || answer == PrinterAnswer::NoServer;
 }
 
-// Whether the last request the print system made on this thread succeeded.
-bool LastPrintRequestSucceeded() { return cupsLastError() <= IPP_STATUS_OK_CONFLICTING; }
+// Hands the finished document in `file` (a PDF) to the print server as the job `title` on
+// the printer `name` ("queue" or "queue/instance"), on a connection of our own: each step
+// (the job made, each piece of the document sent, the server's last answer) has
+// HandOverTime to make progress, else the connection is cut. A job made that did not get
+// its whole document is cancelled again, so nothing of it is left queued. False when the
+// server did not take the document.
+bool HandOver(const std::string& file, const std::string& name, const std::string& title)
+{
+    const std::string queue = name.substr(0, name.find('/'));
+    http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
+                                PrintServerPatience, nullptr);
+    if (http == nullptr)
+        return false;
+    const int document = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    int job = 0;
+    bool taken = false;
+    {
+        ConnectionDeadline cut(httpGetFd(http), Clock::now() + HandOverTime);
+        job = document >= 0 ? cupsCreateJob(http, queue.c_str(), title.c_str(), 0, nullptr) : 0;
+        bool sent = job > 0
+            && cupsStartDocument(http, queue.c_str(), job, title.c_str(), CUPS_FORMAT_PDF, 1) == HTTP_STATUS_CONTINUE;
+        char piece[64 * 1024];
+        while (sent) {
+            cut.Extend(Clock::now() + HandOverTime);
+            const ssize_t got = ::read(document, piece, sizeof piece);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0) {
+                sent = got == 0;
+                break;
+            }
+            sent = cupsWriteRequestData(http, piece, std::size_t(got)) == HTTP_STATUS_CONTINUE;
+        }
+        if (sent) {
+            cut.Extend(Clock::now() + HandOverTime);
+            taken = cupsFinishDocument(http, queue.c_str()) <= IPP_STATUS_OK_CONFLICTING;
+        }
+        taken = taken && !cut.Cut();
+    }
+    if (document >= 0)
+        ::close(document);
+    httpClose(http);
+    if (job > 0 && !taken) {
+        // On a connection of its own, as short as the look-up: the old one may be cut.
+        http_t* again = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
+                                     PrintServerPatience, nullptr);
+        if (again != nullptr) {
+            {
+                const ConnectionDeadline cut(httpGetFd(again), Clock::now() + LookUpTime);
+                cupsCancelJob2(again, queue.c_str(), job, 0);
+            }
+            httpClose(again);
+        }
+    }
+    return taken;
+}
+
+
 
 // A printer page at 300 dots per inch, so one device unit is 1/300 inch and the origin the
 // top-left corner of the printable area. STARTDOC begins painting, NEWFRAME ends a page,
 // ENDDOC ends painting, which hands the document to the print queue. The page after a
 // NEWFRAME is begun only when another NEWFRAME ends it, so the last NEWFRAME of a document
 // adds no blank page. Drawing calls do not begin it: what is drawn between two NEWFRAMEs
-// still lands on the page before (the program prints one page per document). Released
-// without ENDDOC (after a failed page), the job is aborted as far as the print engine
-// allows; Qt's PDF engine for CUPS cannot take a job back, so what was drawn may still go.
-// That engine hands the whole document to the print server at ENDDOC, so a printer that
-// rejects jobs fails STARTDOC, and one that came to reject them meanwhile, or a server that
-// refused the document, fails ENDDOC: nothing of the job is left in the queue then.
+// still lands on the page before (the program prints one page per document). The print
+// engine writes the document into a file of the program's own, which ENDDOC hands to the
+// print server whole (HandOver), so a printer that rejects jobs fails STARTDOC, and one that
+// came to reject them meanwhile, a server that refused the document or one that made no
+// progress with it in time, fails ENDDOC: nothing of the job is left in the queue then.
+// Released without ENDDOC (after a failed page), nothing of the job goes anywhere.
 struct PrinterContext final : DeviceContext {
     explicit PrinterContext(const QPrinterInfo& info)
         : Printer(std::make_unique<QPrinter>(info, QPrinter::HighResolution))
@@ -160,7 +245,11 @@ struct PrinterContext final : DeviceContext {
         Printer->setResolution(300);
     }
 
-    ~PrinterContext() override { Abandon(); }
+    ~PrinterContext() override
+    {
+        Abandon();
+        DropDocument();
+    }
 
     bool Close() override
     {
@@ -176,6 +265,41 @@ struct PrinterContext final : DeviceContext {
         }
     }
 
+    // The engine writes the document into a file of our own, which EndDoc hands over; the
+    // name has no ending, so that the engine stays the print system's.
+    bool MakeDocument()
+    {
+        const char* named = std::getenv("TMPDIR");
+        for (const std::string& folder : { std::string(named != nullptr && named[0] == '/' ? named : ""), std::string("/tmp") }) {
+            if (folder.empty())
+                continue;
+            std::string name = folder + "/plotrax-print-XXXXXX";
+            const SignalsHeldBack held;
+            const int fd = ::mkstemp(name.data());
+            if (fd < 0)
+                continue;
+            ::close(fd);
+            if (!RemoveOnSignal(LeftOver::PrintDocument, name.c_str())) {
+                ::unlink(name.c_str());
+                continue;
+            }
+            Document = name;
+            Printer->setOutputFileName(QString::fromLocal8Bit(name.c_str()));
+            return true;
+        }
+        return false;
+    }
+
+    void DropDocument()
+    {
+        if (Document.empty())
+            return;
+        const SignalsHeldBack held;
+        ::unlink(Document.c_str());
+        KeepOnSignal(LeftOver::PrintDocument);
+        Document.clear();
+    }
+
     bool Failed() const
     {
         return Printer->printerState() == QPrinter::Error || Printer->printerState() == QPrinter::Aborted;
@@ -187,7 +311,7 @@ struct PrinterContext final : DeviceContext {
             return -1;
         }
         Printer->setDocName(QString::fromLocal8Bit(name, qsizetype(strnlen(name, std::size_t(count)))));
-        if (!AcceptsJobs(*Printer, LookUpDeadline)) {
+        if (!AcceptsJobs(*Printer, LookUpDeadline) || !MakeDocument()) {
             return -1;
         }
         if (!Begin(Printer.get()) || Failed()) {
@@ -217,18 +341,21 @@ struct PrinterContext final : DeviceContext {
             return -1;
         }
         Started = false;
-        // Asking also leaves this thread's last print request a success, so that what the
-        // engine's hand-over leaves there is its own answer.
         if (Failed() || !AcceptsJobs(*Printer, Clock::now() + HandOverTime)) {
             Printer->abort();
             End();
+            DropDocument();
             return -1;
         }
-        const bool ended = End();
-        return ended && !Failed() && LastPrintRequestSucceeded() ? 1 : -1;
+        const bool ended = End() && !Failed();
+        const bool taken = ended
+            && HandOver(Document, Printer->printerName().toStdString(), Printer->docName().toStdString());
+        DropDocument();
+        return taken ? 1 : -1;
     }
 
     std::unique_ptr<QPrinter> Printer;
+    std::string Document;  // the file the engine writes the document into; empty without one
     bool Started = false;
     bool PageEnded = false;
 };
