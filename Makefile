@@ -16,7 +16,7 @@ CMAKE_FLAGS ?=
 PACKAGES = g++ make cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
            qt6-base-dev qt6-svg-dev libxcb1-dev fonts-dejavu-core librsvg2-bin \
            clang libclang-rt-14-dev \
-           xvfb xauth xdotool x11-utils imagemagick \
+           xvfb xauth xdotool x11-utils imagemagick bsdutils \
            libcups2-dev \
            cups-daemon cups-client cups-filters-core-drivers printer-driver-cups-pdf poppler-utils python3 \
            git dpkg-dev devscripts debhelper lintian appstream desktop-file-utils man-db

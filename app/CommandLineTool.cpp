@@ -12,11 +12,13 @@
 #include "plot/DrawGraph.hpp"
 #include "resources/PlotraxResources.hpp"
 
+#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <iostream>
 #include <string_view>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,9 +30,9 @@ constexpr int ExitFailed = 1;
 constexpr int ExitBadArguments = 2;
 
 constexpr std::string_view HelpText =
-    "Usage: plotrax [--style STYLE] [--color NAME] [FILE...]\n"
-    "       plotrax --export OUT [--size WxH] [--scale F] [--style STYLE]\n"
-    "                            [--color NAME] [FILE...]\n"
+    "Usage: plotrax [--colors cycle] [[--style STYLE] [--color NAME] FILE...]...\n"
+    "       plotrax --export OUT [--format FORMAT] [--size WxH] [--scale F]\n"
+    "               [--colors cycle] [[--style STYLE] [--color NAME] FILE...]...\n"
     "       plotrax --help\n"
     "       plotrax --version\n"
     "\n"
@@ -40,15 +42,21 @@ constexpr std::string_view HelpText =
     "\n"
     "  --export OUT  Draw the graph into the picture file OUT instead of opening a window.\n"
     "                The data files are loaded in order, exactly as File Open loads them;\n"
-    "                their messages go to standard error. The ending of OUT chooses the\n"
-    "                format: .png, .svg or .pdf. No display is needed. On success the exit\n"
-    "                status is 0 and nothing is printed, but for a warning when the bounds\n"
-    "                are too wide to get their margin. A file that cannot be loaded whole\n"
-    "                or a picture that cannot be written gives a message on standard error,\n"
-    "                no picture and exit status 1; bad arguments give exit status 2, and\n"
-    "                so does a picture file that is one of the data files.\n"
+    "                their messages go to standard error. The ending of OUT, or --format,\n"
+    "                chooses the format: .png, .svg or .pdf. No display is needed. On\n"
+    "                success the exit status is 0 and nothing is printed, but for a warning\n"
+    "                when the bounds are too wide to get their margin. A file that cannot\n"
+    "                be loaded whole or a picture that cannot be written gives a message on\n"
+    "                standard error, no picture and exit status 1; bad arguments give exit\n"
+    "                status 2, and so does a picture file that is one of the data files.\n"
     "                In an SVG the labels are text in the font family sans-serif and\n"
     "                the lines are vector shapes.\n"
+    "                OUT - writes the picture to standard output, which then holds nothing\n"
+    "                else; it must not be a terminal (exit status 2):\n"
+    "                  plotrax --export - data.txt | xclip -selection clipboard -t image/png\n"
+    "  --format FORMAT  png, svg or pdf: the picture's format, whatever the ending of OUT.\n"
+    "                Default: the ending of OUT, and png for standard output:\n"
+    "                  plotrax --export - --format svg data.txt > graph.svg\n"
     "  --size WxH    The size of the picture in units of 1/96 inch, each 1 to 32767:\n"
     "                pixels of a PNG at scale 1, px of an SVG, 0.75 pt of a PDF (so\n"
     "                800x600 is a page of 600x450 pt). All three formats give the same\n"
@@ -58,12 +66,22 @@ constexpr std::string_view HelpText =
     "                the layout and the physical size stay the same. F is a number\n"
     "                above 0 such as 2 or 1.5; each side times F must stay within\n"
     "                32767. Default: 1.\n"
-    "  --style STYLE How the data files named are drawn, in the window and in a picture:\n"
-    "                LINE (the line through the points), POINTS (a marker on every\n"
-    "                point) or BOTH. Default: BOTH, as File Open gives.\n"
-    "  --color NAME  Their colour: RED, MAGENTA, \"LT. BLUE\", BROWN, YELLOW, GREEN,\n"
-    "                AQUAMARINE, CYAN, PURPLE or BLUE. Default: RED, as File Open gives.\n"
-    "                Attributes in the Edit menu changes either afterwards.\n"
+    "  --style STYLE How the data files named after it are drawn, up to the next --style,\n"
+    "                in the window and in a picture: LINE (the line through the points),\n"
+    "                POINTS (a marker on every point) or BOTH. Default: BOTH, as File Open\n"
+    "                gives.\n"
+    "  --color NAME  The colour of the data files named after it, up to the next --color:\n"
+    "                RED, MAGENTA, \"LT. BLUE\", BROWN, YELLOW, GREEN, AQUAMARINE, CYAN,\n"
+    "                PURPLE or BLUE. Default: RED, as File Open gives. Attributes in the\n"
+    "                Edit menu changes either afterwards. A --style or --color after the\n"
+    "                last file applies to every file when it is the only one of its kind:\n"
+    "                  plotrax a.txt --color BLUE b.txt c.txt --style LINE d.txt\n"
+    "                draws a.txt red, the others blue, and d.txt without markers.\n"
+    "  --colors cycle  Give each new data set with points the next colour, in the order\n"
+    "                above (RED first, RED again after BLUE): the files named, and those\n"
+    "                of File Open or dropped on the window. A file with a --color of its\n"
+    "                own keeps it and takes no turn; New starts again at RED:\n"
+    "                  plotrax --colors cycle first.txt second.txt third.txt\n"
     "  --help        Show this text and exit.\n"
     "  --version     Show the program's version and exit.\n"
     "\n"
@@ -120,6 +138,40 @@ bool HasExponent(std::string_view text)
     return error != std::errc::invalid_argument && end == text.data() + text.size();
 }
 
+// One kind of look option, `--color` or `--style`, as the command line gives it: each one
+// names the look of the files after it, up to the next one of its kind.
+struct LookOption {
+    std::string FileLook::*Field;
+    const char* Name;
+    int Count = 0;         // how many were given
+    bool Applied = true;   // the last one given has a file after it
+
+    // Takes one more: it is what the next files get. False when the one before it had no
+    // file after it, so that it applies to no file.
+    bool Given(FileLook& next, std::string_view value)
+    {
+        if (!Applied)
+            return false;
+        next.*Field = value;
+        ++Count;
+        Applied = false;
+        return true;
+    }
+
+    // At the end of the line: the last one given, when no file follows it, applies to
+    // every file if it is the only one of its kind. False when it applies to no file.
+    bool EndApplies(const FileLook& next, std::vector<FileLook>& looks) const
+    {
+        if (Applied)
+            return true;
+        if (Count > 1)
+            return false;
+        for (FileLook& look : looks)
+            look.*Field = next.*Field;
+        return true;
+    }
+};
+
 CommandLine Invalid(std::string problem)
 {
     CommandLine line;
@@ -151,12 +203,18 @@ public:
 std::string Shown(std::string_view path) { return data::ShownPath(path); }
 
 // The data file among `files` that is the picture file itself (the same file, by any name),
-// if any: writing the picture would destroy it.
+// if any: writing the picture would destroy it. Standard output counts only when it is a
+// regular file: a pipe, a device such as /dev/null or a terminal holds no data to destroy,
+// even when standard input is the same one.
 const std::string* InputThatIsTheOutput(const CommandLine& line)
 {
     struct stat output {};
-    if (::stat(line.Output.c_str(), &output) != 0)
+    if (line.Output == StandardOutputPath) {
+        if (::fstat(STDOUT_FILENO, &output) != 0 || !S_ISREG(output.st_mode))
+            return nullptr;
+    } else if (::stat(line.Output.c_str(), &output) != 0) {
         return nullptr;  // not there yet: nothing to destroy
+    }
     for (const std::string& file : line.Files) {
         // "-" is standard input, whatever file that is.
         struct stat input {};
@@ -187,8 +245,23 @@ std::string WriteFailure()
 
 int Export(const CommandLine& line, char* programName, TerminalProgress* progress)
 {
+    const bool toStandardOutput = line.Output == StandardOutputPath;
+    const std::string target = toStandardOutput ? std::string("standard output") : Shown(line.Output);
+    if (toStandardOutput) {
+        // Checked before anything is opened, which could otherwise take a closed descriptor 1.
+        if (::fcntl(STDOUT_FILENO, F_GETFL) < 0) {
+            Say("could not write " + target + ": " + std::strerror(errno));
+            return ExitFailed;
+        }
+        // A picture's bytes would only garble the terminal.
+        if (::isatty(STDOUT_FILENO)) {
+            Say("standard output is a terminal: send the picture to a file or a pipe, as in "
+                "plotrax --export - data.txt > graph.png");
+            return ExitBadArguments;
+        }
+    }
     if (const std::string* file = InputThatIsTheOutput(line)) {
-        Say("the picture file " + Shown(line.Output) + " is the data file " + Shown(*file) +
+        Say((toStandardOutput ? target : "the picture file " + target) + " is the data file " + Shown(*file) +
             ": drawing it would write over its data");
         return ExitBadArguments;
     }
@@ -200,7 +273,9 @@ int Export(const CommandLine& line, char* programName, TerminalProgress* progres
     StandardErrorSink messages;
     data::PlotRecord record;
     record.Messages = &messages;
-    for (const std::string& file : line.Files) {
+    ColorCycle colors(line.CycleColors);
+    for (std::size_t i = 0; i < line.Files.size(); ++i) {
+        const std::string& file = line.Files[i];
         record.FilePathBuffer = file;
         // A margin that cannot be added is only a warning: the file's points are all there.
         if (data::OpenDataSet(record, true) != data::LoadResult::ReadWhole) {
@@ -208,10 +283,13 @@ int Export(const CommandLine& line, char* programName, TerminalProgress* progres
                 "; no picture written");
             return ExitFailed;
         }
-        GiveLook(record.DataSets.At(record.DataSets.Count() - 1), line.Look);
+        GiveLook(record.DataSets.At(record.DataSets.Count() - 1), i < line.Looks.size() ? line.Looks[i] : FileLook(),
+                 colors);
     }
 
-    platform::HDC dc = platform::CreateFileDC(line.Output.c_str(), line.Width, line.Height, line.Scale);
+    platform::HDC dc = toStandardOutput
+        ? platform::CreateStandardOutputDC(line.Format, line.Width, line.Height, line.Scale)
+        : platform::CreateFileDC(line.Output.c_str(), line.Width, line.Height, line.Scale, line.Format);
     if (dc == nullptr) {
         // The size and format were checked already: only memory can be missing.
         Say("not enough memory for a " + std::to_string(line.Width) + "x" + std::to_string(line.Height) +
@@ -232,7 +310,7 @@ int Export(const CommandLine& line, char* programName, TerminalProgress* progres
         return ExitFailed;
     }
     if (!platform::DeleteDC(dc)) {
-        Say("could not write " + Shown(line.Output) + ": " + WriteFailure());
+        Say("could not write " + target + ": " + WriteFailure());
         return ExitFailed;
     }
     return MessageLost ? ExitFailed : 0;
@@ -259,9 +337,14 @@ CommandLine ParseCommandLine(int argc, char** argv)
     bool haveOutput = false;
     bool haveSize = false;
     bool haveScale = false;
+    bool haveFormat = false;
+    bool haveColors = false;
     std::string_view scaleText;
     bool optionsEnded = false;
     bool haveStandardInput = false;
+    FileLook look;  // what the next file named gets
+    LookOption colors { &FileLook::ColorName, "--color" };
+    LookOption styles { &FileLook::StyleName, "--style" };
     for (int i = 1; i < argc; ++i) {
         std::string_view arg(argv[i]);
         if (optionsEnded || arg == "-" || !arg.starts_with("-")) {
@@ -271,6 +354,8 @@ CommandLine ParseCommandLine(int argc, char** argv)
                 haveStandardInput = true;
             }
             line.Files.emplace_back(arg);
+            line.Looks.push_back(look);
+            colors.Applied = styles.Applied = true;
             continue;
         }
         if (arg == "--") {
@@ -278,7 +363,8 @@ CommandLine ParseCommandLine(int argc, char** argv)
             continue;
         }
         std::string_view name = arg.substr(0, arg.find('='));
-        if (name != "--export" && name != "--size" && name != "--scale" && name != "--style" && name != "--color")
+        if (name != "--export" && name != "--size" && name != "--scale" && name != "--style" && name != "--color"
+            && name != "--format" && name != "--colors")
             return Invalid("unknown option " + std::string(arg));
         std::string_view value;
         if (name.size() < arg.size()) {
@@ -291,10 +377,15 @@ CommandLine ParseCommandLine(int argc, char** argv)
         if (name == "--export") {
             if (haveOutput)
                 return Invalid("--export given twice");
-            if (platform::PictureFormatOf(value) == platform::PictureFormat::None)
-                return Invalid("the picture file " + std::string(value) + " must end in .png, .svg or .pdf");
             line.Output = value;
             haveOutput = true;
+        } else if (name == "--format") {
+            if (haveFormat)
+                return Invalid("--format given twice");
+            line.Format = platform::PictureFormatNamed(value);
+            if (line.Format == platform::PictureFormat::None)
+                return Invalid("--format wants png, svg or pdf, not " + std::string(value));
+            haveFormat = true;
         } else if (name == "--scale") {
             if (haveScale)
                 return Invalid("--scale given twice");
@@ -305,18 +396,23 @@ CommandLine ParseCommandLine(int argc, char** argv)
             scaleText = value;
             haveScale = true;
         } else if (name == "--style") {
-            if (!line.Look.StyleName.empty())
-                return Invalid("--style given twice");
             if (!NameOfTable(value, resources::StringId::FirstStyleName, resources::StringId::StyleNameCount))
                 return Invalid("--style wants LINE, POINTS or BOTH, not " + std::string(value));
-            line.Look.StyleName = value;
+            if (!styles.Given(look, value))
+                return Invalid("--style applies to no file");
         } else if (name == "--color") {
-            if (!line.Look.ColorName.empty())
-                return Invalid("--color given twice");
             if (!NameOfTable(value, resources::StringId::FirstColorName, resources::StringId::ColorNameCount))
                 return Invalid("--color wants one of the colour names of Attributes (see --help), not "
                                + std::string(value));
-            line.Look.ColorName = value;
+            if (!colors.Given(look, value))
+                return Invalid("--color applies to no file");
+        } else if (name == "--colors") {
+            if (haveColors)
+                return Invalid("--colors given twice");
+            if (value != "cycle")
+                return Invalid("--colors wants cycle, not " + std::string(value));
+            line.CycleColors = true;
+            haveColors = true;
         } else {
             if (haveSize)
                 return Invalid("--size given twice");
@@ -325,13 +421,24 @@ CommandLine ParseCommandLine(int argc, char** argv)
             haveSize = true;
         }
     }
-    if (!haveOutput && (haveSize || haveScale))
-        return Invalid(std::string(haveSize ? "--size" : "--scale") + " needs --export OUT");
+    for (LookOption* option : { &colors, &styles }) {
+        if (!option->EndApplies(look, line.Looks))
+            return Invalid(std::string(option->Name) + " applies to no file");
+    }
+    if (!haveOutput && (haveSize || haveScale || haveFormat))
+        return Invalid(std::string(haveSize ? "--size" : haveScale ? "--scale" : "--format") + " needs --export OUT");
     if (!platform::FileExtentsFit(line.Width, line.Height, line.Scale))
         return Invalid("--scale " + std::string(scaleText) + " does not fit the " + std::to_string(line.Width) + "x"
             + std::to_string(line.Height) + " picture: each side times the scale must come to 1 to 32767");
-    if (haveOutput)
+    if (haveOutput) {
+        if (!haveFormat)
+            line.Format = line.Output == StandardOutputPath ? platform::PictureFormat::Png
+                                                             : platform::PictureFormatOf(line.Output);
+        if (line.Format == platform::PictureFormat::None)
+            return Invalid("the picture file " + line.Output
+                           + " must end in .png, .svg or .pdf, or --format must name its format");
         line.What = CommandLine::Kind::Export;
+    }
     return line;
 }
 

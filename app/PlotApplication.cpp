@@ -10,15 +10,17 @@ namespace app {
 
 using namespace platform;
 
-PlotApplication::PlotApplication(std::string name, std::vector<std::string> files, int show, FileLook look)
+PlotApplication::PlotApplication(std::string name, std::vector<std::string> files, int show,
+                                 std::vector<FileLook> looks, ColorCycle colors)
     : AppName(std::move(name))
 {
     RegisterResources(resources::PlotraxResources());
     Window = std::make_unique<PlotWindow>(AppName);
+    Window->Colors = colors;
     if (Window->Create()) {
         Window->Show(show);
-        for (const std::string& file : files)
-            Window->OpenFile(file, look);
+        for (std::size_t i = 0; i < files.size(); ++i)
+            Window->OpenFile(files[i], i < looks.size() ? looks[i] : FileLook());
     } else {
         StatusCode = MainWindowFailed;
     }

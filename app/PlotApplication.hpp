@@ -16,10 +16,11 @@ class PlotApplication {
 public:
     // Stores the name and runs the per-instance set-up: the main window titled `name` is
     // created and shown in `show`, the files named are opened in order as by File Open
-    // (each in `look` where it names a colour or style),
+    // (files[i] in looks[i], where there is one and it names a colour or style; the window
+    // keeps `colors` for these files and every later one),
     // and "AccTable" is loaded (also when the window could not be made).
     PlotApplication(std::string name, std::vector<std::string> files = {}, int show = platform::SW_SHOWNORMAL,
-                    FileLook look = {});
+                    std::vector<FileLook> looks = {}, ColorCycle colors = ColorCycle());
 
     // Runs the message loop and gives the program's exit code: 0 once the main window has
     // closed. When the main window could not be made, says so and gives the status code.

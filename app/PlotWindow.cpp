@@ -120,10 +120,12 @@ LRESULT PlotWindow::HandleMessage(HWND window, UINT message, WPARAM wParam, LPAR
     return 0;
 }
 
-void GiveLook(data::DataSet& set, const FileLook& look)
+void GiveLook(data::DataSet& set, const FileLook& look, ColorCycle& colors)
 {
     if (!look.ColorName.empty())
         set.Attributes.ColorName = look.ColorName;
+    else if (!set.Points.empty() && colors.IsOn())
+        set.Attributes.ColorName = colors.Next();
     if (!look.StyleName.empty())
         set.Attributes.StyleName = look.StyleName;
 }
@@ -134,7 +136,7 @@ void PlotWindow::OpenFile(const std::string& path, const FileLook& look)
     const std::size_t before = Record.DataSets.Count();
     data::OpenDataSet(Record, true);
     if (Record.DataSets.Count() > before)
-        GiveLook(Record.DataSets.At(Record.DataSets.Count() - 1), look);
+        GiveLook(Record.DataSets.At(Record.DataSets.Count() - 1), look, Colors);
     ResizeToAspect();
 }
 
@@ -145,6 +147,7 @@ void PlotWindow::ResizeToAspect()
 
 void PlotWindow::New(const Message&)
 {
+    Colors.Restart();
     data::NewCommand(Record, [this] { ResizeToAspect(); });
 }
 
@@ -152,7 +155,10 @@ void PlotWindow::Open(const Message&)
 {
     Record.FilePathBuffer = "*.*";
     const bool accepted = GetOpenFileName(Record.Window, Record.FilePathBuffer);
+    const std::size_t before = Record.DataSets.Count();
     data::OpenDataSet(Record, accepted);
+    if (Record.DataSets.Count() > before)
+        GiveLook(Record.DataSets.At(Record.DataSets.Count() - 1), {}, Colors);
     ResizeToAspect();
 }
 

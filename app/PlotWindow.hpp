@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ColorCycle.hpp"
 #include "data/PlotRecord.hpp"
 #include "dialogs/AspectSettings.hpp"
 #include "dialogs/ResizeToAspect.hpp"
@@ -9,15 +10,17 @@
 
 namespace app {
 
-// The colour and line style that files opened from the command line get: names of the
-// string table, or empty for what Open gives ("RED", "BOTH").
+// The colour and line style that a file opened from the command line gets: names of the
+// string table, or empty for what Open gives ("RED", "BOTH", or the colour cycle's next).
 struct FileLook {
     std::string ColorName;
     std::string StyleName;
 };
 
-// Gives `set` the names that `look` holds.
-void GiveLook(data::DataSet& set, const FileLook& look);
+// Gives `set`, a data set just added, the names that `look` holds. Without a colour of its
+// own, a data set with points takes the next colour of `colors` when the cycle is on; one
+// with a colour of its own, or without points, leaves the cycle where it is.
+void GiveLook(data::DataSet& set, const FileLook& look, ColorCycle& colors);
 
 // The main window: holds every piece of the program's state (the plot record and the
 // aspect settings), paints the graph and turns each command and window message into one
@@ -48,8 +51,8 @@ public:
 
     // The steps of Open once a file name is known, for files named at start-up and files
     // dropped on the window: the path goes into FilePathBuffer, the file is read into a
-    // new data set (in `look` where it names a colour or style), and the window resizes
-    // to the aspect ratio.
+    // new data set (in `look` where it names a colour or style, else in the colour
+    // cycle's next), and the window resizes to the aspect ratio.
     void OpenFile(const std::string& path, const FileLook& look = {});
 
     // A command or window message as the dispatch table hands it on.
@@ -79,6 +82,7 @@ public:
     dialogs::AspectSettings AspectSettings;
     dialogs::ResizeRequest AspectResize;  // the window's own aspect move, while it waits for its answer
     platform::WindowCreation Creation;
+    ColorCycle Colors;  // the colours of new data sets with `--colors cycle`; New restarts it
 
 private:
     void ResizeToAspect();

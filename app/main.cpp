@@ -20,6 +20,7 @@ int main(int argc, char** argv)
     app::TerminalProgress progress(stderr);
     if (app::TerminalProgress::IsTerminal(STDERR_FILENO))
         data::SetReadProgress(&progress);
-    app::PlotApplication application("Plotrax", line.Files, platform::SW_SHOWNORMAL, line.Look);
+    app::PlotApplication application("Plotrax", line.Files, platform::SW_SHOWNORMAL, line.Looks,
+                                     app::ColorCycle(line.CycleColors));
     return application.Run();
 }

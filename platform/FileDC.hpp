@@ -14,6 +14,10 @@ enum class PictureFormat { None, Png, Svg, Pdf };
 // ".png", ".svg" or ".pdf"; None for any other ending.
 PictureFormat PictureFormatOf(std::string_view name);
 
+// The format a name such as "png", "svg" or "pdf" stands for, without regard to case;
+// None for any other name.
+PictureFormat PictureFormatNamed(std::string_view name);
+
 // A picture's size is given in picture units of 1/96 inch, the same in every format: a
 // pixel of a PNG drawn at scale 1, a px of an SVG, 0.75 pt of a PDF.
 
@@ -39,21 +43,27 @@ inline bool FileExtentsFit(int width, int height, double scale)
 // file at `path` once DeleteDC finishes it. It is drawn at `scale` device units per
 // picture unit: its device area is ScaledExtent(width, scale) x ScaledExtent(height,
 // scale), and its default font is `scale` times larger, so a picture drawn to fill that
-// area keeps its layout at any scale and its physical size stays the same. The name's
-// ending chooses the format (PictureFormatOf).
+// area keeps its layout at any scale and its physical size stays the same. `format`
+// chooses the format; None leaves it to the name's ending (PictureFormatOf).
 // Starts with the same defaults as every device context on a white page. Gives nullptr
-// for another ending, a device area below 1 x 1 or beyond LargestFileExtent, or a
+// for an empty path, no format, a device area below 1 x 1 or beyond LargestFileExtent, or a
 // picture that cannot be set up. DeleteDC encodes the whole picture in memory, then
 // writes the file as WritePictureFile does (platform/PictureFile.hpp), and gives false
 // when it could not be written. `path` names the file by its bytes, whatever character set
 // they are in.
-HDC CreateFileDC(const char* path, int width, int height, double scale = 1);
+HDC CreateFileDC(const char* path, int width, int height, double scale = 1,
+                 PictureFormat format = PictureFormat::None);
+
+// A device context as CreateFileDC's whose picture, in `format` (not None), goes to
+// standard output once DeleteDC finishes it: all of it, and nothing when it could not be
+// made. A reader that has gone away is a write error (EPIPE), not the end of the program.
+HDC CreateStandardOutputDC(PictureFormat format, int width, int height, double scale = 1);
 
 // Releases a device context of CreateFileDC without writing its file: what was drawn is
 // dropped and a file already at the path stays as it was.
 void DiscardFileDC(HDC dc);
 
-// Why the last file device context that DeleteDC finished could not write its file: the
+// Why the last file device context that DeleteDC finished could not write its picture: the
 // system's error number (as errno), or 0 when no system call failed (the picture itself
 // could not be made) or the file was written.
 int LastFileDCError();

@@ -105,6 +105,13 @@ grep -q "<release version=\"$upstream\"" "$metainfo" || fail "the metainfo names
 if ! said=$(desktop-file-validate "$share/applications/plotrax.desktop" 2>&1) || [ -n "$said" ]; then
   fail "desktop-file-validate: $said"
 fi
+# "Open with Plotrax" in a file manager: offered for plain text, CSV and TSV files, and
+# every file chosen reaches the program as on its command line.
+entry=$share/applications/plotrax.desktop
+for type in text/plain text/csv text/tab-separated-values; do
+  grep -E "^MimeType=(.*;)?$type;" "$entry" >/dev/null || fail "the desktop entry does not offer Plotrax for $type"
+done
+grep -qx 'Exec=plotrax %F' "$entry" || fail "the desktop entry does not hand every file chosen to plotrax (%F)"
 
 # The program: stripped, and its version is the package's.
 readelf -S "$root/usr/bin/plotrax" | grep -q '\.symtab' && fail "/usr/bin/plotrax is not stripped"

@@ -3,17 +3,22 @@
 #include "platform/Resources.hpp"
 #include "platform/Window.hpp"
 #include "platform/record/Recorder.hpp"
+#include "resources/PlotraxResources.hpp"
 
 #include <gtest/gtest.h>
 
 #include <array>
-#include <iterator>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 // Every data set's release is watched through the program's memory release: a data set
 // released twice, or never, shows as a count other than 1, and the record's length at the
@@ -359,7 +364,8 @@ TEST_F(PlotWindowTest, FilesNamedAtStartAndFilesDroppedOpenInOrderWithoutTheFile
     Application.reset();
     rec::Reset();
     Application = std::make_unique<PlotApplication>("Plotrax", std::vector<std::string> { "/a.txt", "/b.txt" },
-                                                    SW_SHOWNORMAL, app::FileLook { "CYAN", "LINE" });
+                                                    SW_SHOWNORMAL,
+                                                    std::vector<app::FileLook> { { "CYAN", "LINE" }, { "", "POINTS" } });
     Window = Main().Handle();
     // The start-up files are read after the window is shown, before the keys are loaded:
     // neither file exists, so each one's box marks when it was read.
@@ -373,13 +379,57 @@ TEST_F(PlotWindowTest, FilesNamedAtStartAndFilesDroppedOpenInOrderWithoutTheFile
     const std::vector<std::string> dropped { "/c.txt", "/d.txt" };
     SendMessage(Window, WM_DROPFILES, 0, reinterpret_cast<LPARAM>(&dropped));
 
-    // The start-up files in the look of the command line; dropped ones as Open gives.
+    // The start-up files each in its look of the command line; dropped ones as Open gives.
     std::vector<std::string> paths;
     for (const auto& set : Main().Record.DataSets)
         paths.push_back(set->Attributes.FilePath + " " + set->Attributes.ColorName + " " + set->Attributes.StyleName);
-    EXPECT_EQ(paths, (std::vector<std::string> { "/a.txt CYAN LINE", "/b.txt CYAN LINE", "/c.txt RED BOTH",
+    EXPECT_EQ(paths, (std::vector<std::string> { "/a.txt CYAN LINE", "/b.txt RED POINTS", "/c.txt RED BOTH",
                                                  "/d.txt RED BOTH" }));
     EXPECT_TRUE(rec::CallsNamed({ "GetOpenFileName" }).empty());
+}
+
+// With the cycle on, every new data set with points takes the next colour of the list that
+// Attributes fills: from the command line, File Open and drops alike. A data set without
+// points (an empty file, a cancelled Open) and one with a colour of its own take no turn;
+// after BLUE comes RED again, and New starts again at RED.
+TEST_F(PlotWindowTest, ColourCycleGivesEachNewDataSetWithPointsTheNextColour)
+{
+    const std::filesystem::path folder = std::filesystem::temp_directory_path()
+        / ("plotrax-cycle-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string points = (folder / "points.txt").string(), empty = (folder / "empty.txt").string();
+    std::ofstream(points) << "1 2 3 4\n";
+    std::ofstream(empty) << "";
+
+    Application.reset();
+    rec::Reset();
+    Application = std::make_unique<PlotApplication>("Plotrax",
+        std::vector<std::string> { points, empty, points, points, points }, SW_SHOWNORMAL,
+        std::vector<app::FileLook> { {}, {}, { "CYAN", "" }, { "", "LINE" } }, app::ColorCycle(true));
+    Window = Main().Handle();
+    rec::ScriptFileDialog(points);
+    rec::Command(Window, resources::Command::Open);
+    rec::ScriptFileDialog(std::nullopt);
+    rec::Command(Window, resources::Command::Open);
+    const std::vector<std::string> dropped { points, empty, points };
+    SendMessage(Window, WM_DROPFILES, 0, reinterpret_cast<LPARAM>(&dropped));
+
+    const auto colours = [this] {
+        std::vector<std::string> names;
+        for (const auto& set : Main().Record.DataSets)
+            names.push_back(set->Attributes.ColorName);
+        return names;
+    };
+    EXPECT_EQ(colours(), (std::vector<std::string> { "RED", "RED", "CYAN", "MAGENTA", "LT. BLUE", "BROWN", "RED",
+                                                     "YELLOW", "RED", "GREEN" }));
+    EXPECT_EQ(Main().Record.DataSets.At(3).Attributes.StyleName, "LINE");
+
+    rec::Command(Window, resources::Command::New);
+    const std::vector<std::string> eleven(11, points);
+    SendMessage(Window, WM_DROPFILES, 0, reinterpret_cast<LPARAM>(&eleven));
+    EXPECT_EQ(colours(), (std::vector<std::string> { "RED", "MAGENTA", "LT. BLUE", "BROWN", "YELLOW", "GREEN",
+                                                     "AQUAMARINE", "CYAN", "PURPLE", "BLUE", "RED" }));
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

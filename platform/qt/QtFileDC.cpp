@@ -25,7 +25,10 @@
 #include <utility>
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace platform {
@@ -54,10 +57,51 @@ void ScaleFont(QPainter& painter, double scale)
 // Why the last picture file could not be written; see LastFileDCError.
 int LastWriteError = 0;
 
-// Writes the finished picture; false, with LastWriteError set, when it could not be.
+// Writes all of `bytes` to `fd`; 0 or the system's error number.
+int WriteAll(int fd, const QByteArray& bytes)
+{
+    const char* data = bytes.constData();
+    std::size_t left = std::size_t(bytes.size());
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, left);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        data += written;
+        left -= std::size_t(written);
+    }
+    return 0;
+}
+
+// Writes `bytes` to standard output, as a whole; 0 or the system's error number. A reader
+// that has closed its end gives EPIPE: the SIGPIPE that the write raises is held back in
+// this thread while it writes and then taken, so that it does not end the program.
+int WriteStandardOutput(const QByteArray& bytes)
+{
+    sigset_t pipe {};
+    sigset_t before {};
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, &before);
+    const int error = WriteAll(STDOUT_FILENO, bytes);
+    if (error == EPIPE && !sigismember(&before, SIGPIPE)) {
+        const timespec now {};
+        while (sigtimedwait(&pipe, nullptr, &now) < 0 && errno == EINTR) {
+        }
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    return error;
+}
+
+// Writes the finished picture to `path`, or to standard output when `path` is empty;
+// false, with LastWriteError set, when it could not be.
 bool WritePicture(const std::string& path, bool encoded, const QByteArray& bytes)
 {
-    LastWriteError = encoded ? WritePictureFile(path, std::string_view(bytes.constData(), std::size_t(bytes.size()))).Error : 0;
+    LastWriteError = !encoded ? 0
+        : path.empty()         ? WriteStandardOutput(bytes)
+                               : WritePictureFile(path, std::string_view(bytes.constData(), std::size_t(bytes.size()))).Error;
     return encoded && LastWriteError == 0;
 }
 
@@ -109,7 +153,7 @@ private:
         Image.setDotsPerMeterY(perMetre);
     }
 
-    std::string Path;
+    std::string Path;  // the picture file; empty for standard output
     QImage Image;
     double Scale;
 };
@@ -153,7 +197,7 @@ protected:
     // Lets the device flush what it still holds into the buffer.
     virtual void Finish() {}
 
-    std::string Path;
+    std::string Path;  // the picture file; empty for standard output
     int Width;   // the device area
     int Height;
     double Scale;
@@ -263,23 +307,21 @@ private:
 };
 
 template <typename FileDC>
-HDC Started(const char* path, int width, int height, double scale)
+HDC Started(const std::string& path, int width, int height, double scale)
 {
-    auto dc = std::make_unique<FileDC>(std::string(path), width, height, scale);
+    auto dc = std::make_unique<FileDC>(path, width, height, scale);
     if (!dc->Start())
         return nullptr;
     return dc.release();
 }
 
-}  // namespace
-
-int LastFileDCError() { return LastWriteError; }
-
-HDC CreateFileDC(const char* path, int width, int height, double scale)
+// A picture device context of `format` that writes to `path`, or to standard output when
+// `path` is empty.
+HDC CreatePictureDC(const std::string& path, PictureFormat format, int width, int height, double scale)
 {
-    if (path == nullptr || !FileExtentsFit(width, height, scale))
+    if (!FileExtentsFit(width, height, scale))
         return nullptr;
-    switch (PictureFormatOf(path)) {
+    switch (format) {
     case PictureFormat::Png:
         return Started<PngFileDC>(path, width, height, scale);
     case PictureFormat::Svg:
@@ -290,6 +332,22 @@ HDC CreateFileDC(const char* path, int width, int height, double scale)
         break;
     }
     return nullptr;
+}
+
+}  // namespace
+
+int LastFileDCError() { return LastWriteError; }
+
+HDC CreateFileDC(const char* path, int width, int height, double scale, PictureFormat format)
+{
+    if (path == nullptr || *path == '\0')
+        return nullptr;
+    return CreatePictureDC(path, format != PictureFormat::None ? format : PictureFormatOf(path), width, height, scale);
+}
+
+HDC CreateStandardOutputDC(PictureFormat format, int width, int height, double scale)
+{
+    return CreatePictureDC(std::string(), format, width, height, scale);
 }
 
 }  // namespace platform

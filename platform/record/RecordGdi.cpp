@@ -275,11 +275,23 @@ void DiscardFileDC(HDC dc)
 // The recording backend writes no file, so none fails.
 int LastFileDCError() { return 0; }
 
-HDC CreateFileDC(const char* path, int width, int height, double scale)
+HDC CreateFileDC(const char* path, int width, int height, double scale, PictureFormat format)
 {
     const std::string name = Text(path);
     const size_t index = Record("CreateFileDC", {width, height}, {name});
-    if (PictureFormatOf(name) == PictureFormat::None || !FileExtentsFit(width, height, scale))
+    if (format == PictureFormat::None)
+        format = PictureFormatOf(name);
+    if (name.empty() || format == PictureFormat::None || !FileExtentsFit(width, height, scale))
+        return nullptr;
+    HDC dc = NewContext(false);
+    SetResult(index, dc->Id);
+    return dc;
+}
+
+HDC CreateStandardOutputDC(PictureFormat format, int width, int height, double scale)
+{
+    const size_t index = Record("CreateStandardOutputDC", {int(format), width, height});
+    if (format == PictureFormat::None || !FileExtentsFit(width, height, scale))
         return nullptr;
     HDC dc = NewContext(false);
     SetResult(index, dc->Id);

@@ -64,25 +64,76 @@ TEST(CommandLine, ExportGetsItsPictureSizeAndFiles)
     EXPECT_TRUE(plain.Files.empty());
 }
 
-// The colour and style are names of the string table, matched whole and case by case, and
-// reach the files in both modes; without them the files get what File Open gives.
-TEST(CommandLine, StyleAndColourNameTheLookOfTheFiles)
+// Each file with the names it gets, "path COLOR STYLE", "-" for a name not given.
+std::vector<std::string> LooksOf(const CommandLine& line)
+{
+    std::vector<std::string> looks;
+    EXPECT_EQ(line.Looks.size(), line.Files.size());
+    for (std::size_t i = 0; i < line.Files.size() && i < line.Looks.size(); ++i) {
+        const auto name = [](const std::string& text) { return text.empty() ? std::string("-") : text; };
+        looks.push_back(line.Files[i] + " " + name(line.Looks[i].ColorName) + " " + name(line.Looks[i].StyleName));
+    }
+    return looks;
+}
+
+// The colour and style are names of the string table, matched whole and case by case,
+// and reach the files after them up to the next of their kind, in both modes; one after
+// the last file reaches every file when it is the only one of its kind. Without them the
+// files get what File Open gives.
+TEST(CommandLine, StyleAndColourNameTheLookOfTheFilesAfterThem)
 {
     const struct {
         std::vector<std::string> Arguments;
-        std::string Style, Color;
+        std::vector<std::string> Looks;
     } cases[] = {
-        { { "a.txt" }, "", "" },
-        { { "--style", "LINE", "a.txt" }, "LINE", "" },
-        { { "--color=LT. BLUE", "--style=POINTS", "a.txt" }, "POINTS", "LT. BLUE" },
-        { { "--export", "o.png", "--color", "AQUAMARINE", "--style", "BOTH", "a.txt" }, "BOTH", "AQUAMARINE" },
+        { { "a.txt" }, { "a.txt - -" } },
+        { { "--style", "LINE", "a.txt" }, { "a.txt - LINE" } },
+        { { "--color=LT. BLUE", "--style=POINTS", "a.txt" }, { "a.txt LT. BLUE POINTS" } },
+        { { "--export", "o.png", "--color", "AQUAMARINE", "--style", "BOTH", "a.txt" }, { "a.txt AQUAMARINE BOTH" } },
+        { { "a.txt", "--color", "BLUE", "b.txt", "c.txt", "--style", "LINE", "d.txt" },
+            { "a.txt - -", "b.txt BLUE -", "c.txt BLUE -", "d.txt BLUE LINE" } },
+        { { "--color", "CYAN", "a.txt", "--color", "RED", "-", "--style", "POINTS", "--color", "BLUE", "--", "--color" },
+            { "a.txt CYAN -", "- RED -", "--color BLUE POINTS" } },
+        // The only one of its kind, after the last file: every file, also the ones before
+        // another option's first.
+        { { "a.txt", "b.txt", "--color", "BLUE" }, { "a.txt BLUE -", "b.txt BLUE -" } },
+        { { "a.txt", "--style", "LINE", "b.txt", "--color", "GREEN" }, { "a.txt GREEN -", "b.txt GREEN LINE" } },
+        { { "--export", "o.svg", "a.txt", "--style=POINTS", "--color=PURPLE" }, { "a.txt PURPLE POINTS" } },
+        { { "--color", "BLUE" }, {} },
     };
     for (const auto& c : cases) {
         CommandLine line = Parse(c.Arguments);
+        SCOPED_TRACE(c.Arguments.back());
         EXPECT_NE(line.What, CommandLine::Kind::Invalid) << line.Problem;
-        EXPECT_EQ(line.Look.StyleName, c.Style);
-        EXPECT_EQ(line.Look.ColorName, c.Color);
-        EXPECT_EQ(line.Files, std::vector<std::string> { "a.txt" });
+        EXPECT_EQ(LooksOf(line), c.Looks);
+        EXPECT_FALSE(line.CycleColors);
+    }
+    EXPECT_TRUE(Parse({ "--colors", "cycle", "a.txt" }).CycleColors);
+    EXPECT_TRUE(Parse({ "--export", "o.png", "--colors=cycle" }).CycleColors);
+}
+
+// The format of a picture comes from --format, else from the ending of its name; standard
+// output is a PNG unless --format names another.
+TEST(CommandLine, FormatNamesThePictureFormat)
+{
+    using platform::PictureFormat;
+    const struct {
+        std::vector<std::string> Arguments;
+        PictureFormat Format;
+    } cases[] = {
+        { { "--export", "out.svg" }, PictureFormat::Svg },
+        { { "--export", "out.PDF" }, PictureFormat::Pdf },
+        { { "--export", "-" }, PictureFormat::Png },
+        { { "--export", "-", "--format", "svg" }, PictureFormat::Svg },
+        { { "--format=PDF", "--export=-", "-" }, PictureFormat::Pdf },
+        { { "--export", "graph", "--format", "svg" }, PictureFormat::Svg },
+        { { "--export", "graph.png", "--format", "pdf" }, PictureFormat::Pdf },
+    };
+    for (const auto& c : cases) {
+        CommandLine line = Parse(c.Arguments);
+        SCOPED_TRACE(c.Arguments[1]);
+        ASSERT_EQ(line.What, CommandLine::Kind::Export) << line.Problem;
+        EXPECT_EQ(line.Format, c.Format);
     }
 }
 
@@ -117,7 +168,14 @@ TEST(CommandLine, RefusesTheSameMistakesInBothModes)
         { { "--size", "2x2", "a.txt" }, "--size needs --export" },
         { { "--size" }, "--size needs a value" },
         { { "--export" }, "--export needs a value" },
-        { { "--export", "out.bmp" }, ".png, .svg or .pdf" },
+        { { "--export", "out.bmp" }, "must end in .png, .svg or .pdf, or --format must name its format" },
+        { { "--export", "out" }, ".png, .svg or .pdf" },
+        { { "--format", "svg", "a.txt" }, "--format needs --export" },
+        { { "--export", "-", "--format", "jpeg" }, "--format wants png, svg or pdf, not jpeg" },
+        { { "--export", "-", "--format", ".svg" }, "--format wants" },
+        { { "--export", "-", "--format", "svg", "--format=svg" }, "--format given twice" },
+        { { "--colors", "all", "a.txt" }, "--colors wants cycle, not all" },
+        { { "--colors", "cycle", "--colors", "cycle" }, "--colors given twice" },
         { { "--export", "a.png", "--export=b.png" }, "--export given twice" },
         { { "--export", "a.png", "--size", "1x1", "--size=2x2" }, "--size given twice" },
         { { "--export", "a.png", "--size", "1x32768" }, "--size wants" },
@@ -143,8 +201,13 @@ TEST(CommandLine, RefusesTheSameMistakesInBothModes)
         { { "--export", "a.png", "--style=DOTS" }, "--style wants" },
         { { "--color", "LT." }, "--color wants" },
         { { "--export", "a.png", "--color", "red" }, "--color wants" },
-        { { "--style", "LINE", "--style=BOTH" }, "--style given twice" },
-        { { "--color", "RED", "--color", "RED" }, "--color given twice" },
+        // One that no file follows, when another of its kind is given too.
+        { { "--style", "LINE", "--style=BOTH" }, "--style applies to no file" },
+        { { "--color", "RED", "--color", "RED" }, "--color applies to no file" },
+        { { "--color", "RED", "a.txt", "--color", "BLUE" }, "--color applies to no file" },
+        { { "--style", "LINE", "a.txt", "--export", "a.png", "--style", "POINTS" }, "--style applies to no file" },
+        { { "--color", "RED", "--color", "BLUE", "a.txt" }, "--color applies to no file" },
+        { { "--color", "RED", "--style", "LINE", "--color", "BLUE", "a.txt" }, "--color applies to no file" },
         { { "--color" }, "--color needs a value" },
     };
     for (const auto& c : cases) {

@@ -77,21 +77,28 @@ protected:
             out = Path("stdout.txt");
         if (err.empty())
             err = Path("stderr.txt");
-        // Under the leak checker, its summary of suppressed system-library leaks would
-        // otherwise land on standard error.
-        const char* lsan = std::getenv("LSAN_OPTIONS");
-        std::string leakOptions = std::string(lsan != nullptr ? lsan : "") + ":print_suppressions=0";
-        std::string command = shell + " env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " + environment + " LSAN_OPTIONS=" + Quoted(leakOptions) + " "
-            + Quoted(program);
-        for (const std::string& arg : args)
-            command += " " + Quoted(arg);
-        command += " >" + Quoted(out) + " 2>" + Quoted(err);
+        std::string command = shell + Command(program, args, environment) + " >" + Quoted(out) + " 2>" + Quoted(err);
         int status = std::system(("sh -c " + Quoted(command)).c_str());
         Outcome run;
         run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         run.Out = ReadText(out);
         run.Err = ReadText(err);
         return run;
+    }
+
+    // The shell text that runs `program` with `args` as Start does, without its redirections.
+    static std::string Command(const std::string& program, const std::vector<std::string>& args,
+                               const std::string& environment = "")
+    {
+        // Under the leak checker, its summary of suppressed system-library leaks would
+        // otherwise land on standard error.
+        const char* lsan = std::getenv("LSAN_OPTIONS");
+        std::string leakOptions = std::string(lsan != nullptr ? lsan : "") + ":print_suppressions=0";
+        std::string command = " env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " + environment + " LSAN_OPTIONS=" + Quoted(leakOptions) + " "
+            + Quoted(program);
+        for (const std::string& arg : args)
+            command += " " + Quoted(arg);
+        return command;
     }
 
     Outcome Plotrax(const std::vector<std::string>& args, const std::string& environment = "")
@@ -956,8 +963,250 @@ TEST_F(ExportTest, HelpTellsHowToExport)
     EXPECT_EQ(run.ExitCode, 0);
     EXPECT_EQ(run.Err, "");
     for (const char* part : { "--export OUT", "--size WxH", ".png", ".svg", ".pdf", "800x600", "standard error",
-             "--scale F", "1/96 inch", "0.75 pt", "sans-serif", "standard input" })
+             "--scale F", "1/96 inch", "0.75 pt", "sans-serif", "standard input", "OUT - writes the picture to standard output",
+             "--format FORMAT", "up to the next --color", "only one of its kind", "--colors cycle", "New starts again at RED" })
         EXPECT_NE(run.Out.find(part), std::string::npos) << part;
+}
+
+// What an SVG draws of its data sets, in document order: "COLOUR line N" for a polyline
+// of N points and "COLOUR markers N" for N markers in a row, each in the stroke colour it
+// is drawn in. The frame, the grid and the labels (black, red 4, or no stroke) are left out.
+std::vector<std::string> DataSetShapes(const std::string& svg)
+{
+    QFile file(QString::fromStdString(svg));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << svg;
+    QXmlStreamReader xml(&file);
+    std::vector<QString> strokes { QString() };
+    std::vector<std::string> shapes;
+    int markers = 0;
+    std::string markerColour;
+    const auto endMarkers = [&] {
+        if (markers > 0)
+            shapes.push_back(markerColour + " markers " + std::to_string(markers));
+        markers = 0;
+    };
+    while (!xml.atEnd()) {
+        QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::EndElement) {
+            strokes.pop_back();
+            continue;
+        }
+        if (token != QXmlStreamReader::StartElement)
+            continue;
+        const QXmlStreamAttributes attributes = xml.attributes();
+        const QString stroke = attributes.hasAttribute("stroke") ? attributes.value("stroke").toString() : strokes.back();
+        strokes.push_back(stroke);
+        const std::string colour = stroke.toStdString();
+        if (colour.empty() || colour == "none" || colour == "black" || colour == "#000000" || colour == "#040000")
+            continue;
+        if (xml.name() == u"rect") {
+            if (markers > 0 && markerColour != colour)
+                endMarkers();
+            markerColour = colour;
+            ++markers;
+        } else if (xml.name() == u"polyline") {
+            endMarkers();
+            const auto points = attributes.value("points").toString().split(' ', Qt::SkipEmptyParts);
+            shapes.push_back(colour + " line " + std::to_string(points.size()));
+        }
+    }
+    endMarkers();
+    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    return shapes;
+}
+
+// --color and --style reach the files after them, up to the next of their kind; one after
+// the last file, the only one of its kind, reaches every file; --colors cycle gives each
+// data set with points without a colour of its own the next one of the Attributes list.
+TEST_F(ExportTest, ColoursAndStylesApplyToTheFilesAfterThem)
+{
+    // Files of 4, 1, 3 and 2 points, so that each one's shapes tell which file they are.
+    const std::string four = Fixture("small.txt"), one = Fixture("second.txt"), three = Path("three.txt"),
+                      two = Path("two.txt"), empty = Path("empty.txt");
+    std::ofstream(three) << "0 0 1 1 2 0\n";
+    std::ofstream(two) << "0 1 2 2\n";
+    std::ofstream(empty) << "";
+    const std::vector<std::string> eleven { "--colors", "cycle", two, two, two, two, empty, two, two, two, two, two,
+        two, two };
+    std::vector<std::string> cycle;
+    for (const char* colour : { "#ff0000", "#800040", "#a6caf0", "#804000", "#808000", "#008000", "#008080",
+             "#00ffff", "#800080", "#0000ff", "#ff0000" }) {
+        cycle.push_back(std::string(colour) + " line 2");
+        cycle.push_back(std::string(colour) + " markers 2");
+    }
+    const struct {
+        std::vector<std::string> Files;
+        std::vector<std::string> Shapes;
+    } rows[] = {
+        { { four, "--color", "BLUE", one, three, "--style", "LINE", two },
+            { "#ff0000 line 4", "#ff0000 markers 4", "#0000ff markers 1", "#0000ff line 3", "#0000ff markers 3",
+                "#0000ff line 2" } },
+        { { four, three, "--color", "BLUE" },
+            { "#0000ff line 4", "#0000ff markers 4", "#0000ff line 3", "#0000ff markers 3" } },
+        { { four, "--style=POINTS", three, "--color=GREEN" },
+            { "#008000 line 4", "#008000 markers 7" } },  // three.txt's markers alone, after small.txt's
+        // RED, MAGENTA, LT. BLUE in turn; a file of its own colour keeps it.
+        { { "--colors", "cycle", four, one, two, "--color", "CYAN", three },
+            { "#ff0000 line 4", "#ff0000 markers 4", "#800040 markers 1", "#a6caf0 line 2", "#a6caf0 markers 2",
+                "#00ffff line 3", "#00ffff markers 3" } },
+        { { "--colors", "cycle", four, three, "--color", "PURPLE" },
+            { "#800080 line 4", "#800080 markers 4", "#800080 line 3", "#800080 markers 3" } },
+        // The whole list in its order, an empty file taking no turn, then RED again.
+        { eleven, cycle },
+    };
+    for (const auto& row : rows) {
+        std::string line;
+        for (const std::string& arg : row.Files)
+            line += arg.substr(arg.rfind('/') + 1) + " ";
+        SCOPED_TRACE(line);
+        const std::string svg = Path("looks.svg");
+        std::vector<std::string> args { "--export", svg, "--size", "350x300" };
+        args.insert(args.end(), row.Files.begin(), row.Files.end());
+        Outcome run = Plotrax(args);
+        ASSERT_EQ(run.ExitCode, 0) << run.Err;
+        EXPECT_EQ(run.Err, "");
+        EXPECT_EQ(DataSetShapes(svg), row.Shapes);
+    }
+}
+
+TEST_F(ExportTest, RefusesALookOptionThatAppliesToNoFile)
+{
+    const std::string out = Path("out.png");
+    const std::pair<std::vector<std::string>, const char*> rows[] = {
+        { { "--color", "RED", Fixture("small.txt"), "--color", "BLUE" }, "plotrax: --color applies to no file\n" },
+        { { "--style", "LINE", "--style", "POINTS", Fixture("small.txt") }, "plotrax: --style applies to no file\n" },
+    };
+    for (const auto& [files, says] : rows) {
+        std::vector<std::string> args { "--export", out };
+        args.insert(args.end(), files.begin(), files.end());
+        Outcome run = Plotrax(args);
+        EXPECT_EQ(run.ExitCode, 2);
+        EXPECT_EQ(run.Err, std::string(says) + "Try 'plotrax --help'.\n");
+        EXPECT_FALSE(QFile::exists(QString::fromStdString(out)));
+    }
+}
+
+// `--export -` writes the picture to standard output and nothing else there: a PNG
+// unless --format names another, byte for byte what the picture file holds (a PDF but
+// for its time of making). --format also names the format of a file without its ending.
+TEST_F(ExportTest, WritesThePictureToStandardOutput)
+{
+    const std::string small = Fixture("small.txt");
+    const struct {
+        std::vector<std::string> Format;
+        const char* File;
+    } rows[] = { { {}, "file.png" }, { { "--format", "png" }, "file.png" }, { { "--format=svg" }, "file.svg" },
+        { { "--format", "PDF" }, "file.pdf" } };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.File);
+        const std::string out = Path("standard-output"), file = Path(row.File);
+        std::vector<std::string> args { "--export", "-", "--size", "350x300" };
+        args.insert(args.end(), row.Format.begin(), row.Format.end());
+        args.push_back(small);
+        Outcome run = Start(PLOTRAX_EXE, args, "", "", out);
+        ASSERT_EQ(run.ExitCode, 0) << run.Err;
+        EXPECT_EQ(run.Err, "");
+        ASSERT_EQ(Plotrax({ "--export", file, "--size", "350x300", small }).ExitCode, 0);
+        const std::string bytes = ReadText(out);
+        if (std::string_view(row.File).ends_with(".pdf")) {
+            EXPECT_EQ(bytes.substr(0, 5), "%PDF-");
+            Outcome info = Start("pdfinfo", { out });
+            ASSERT_EQ(info.ExitCode, 0) << info.Err;
+            EXPECT_TRUE(std::regex_search(info.Out, std::regex(R"((^|\n)Pages: +1\n)"))) << info.Out;
+            EXPECT_EQ(bytes.size(), ReadText(file).size());
+            continue;
+        }
+        EXPECT_EQ(bytes, ReadText(file));
+        if (std::string_view(row.File).ends_with(".png")) {
+            QImage image;
+            EXPECT_TRUE(image.loadFromData(QByteArray::fromStdString(bytes), "PNG"));
+            EXPECT_EQ(image.size(), QSize(350, 300));
+        } else {
+            int shapes = 0, images = 0;
+            std::vector<std::string> written;
+            for (const SvgText& t : ReadSvg(out, shapes, images))
+                written.push_back(t.Text);
+            EXPECT_EQ(written, RecordedLabels({ small }));
+        }
+    }
+
+    const std::string named = Path("graph");
+    ASSERT_EQ(Plotrax({ "--export", named, "--format", "svg", "--size", "350x300", small }).ExitCode, 0);
+    EXPECT_EQ(ReadText(named), ReadText(Path("file.svg")));
+}
+
+// Standard input and standard output are two streams: the data from one, the picture to
+// the other.
+TEST_F(ExportTest, ReadsStandardInputAndWritesStandardOutput)
+{
+    const std::string out = Path("piped.svg");
+    Outcome run = Start(PLOTRAX_EXE, { "--export", "-", "--format", "svg", "-" }, "", "seq 10 |", out);
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_EQ(run.Err, "");
+    EXPECT_EQ(MarkersIn(out, "#ff0000"), 5);
+    // The same device on both sides holds no data to write over.
+    EXPECT_EQ(Start(PLOTRAX_EXE, { "--export", "-", "-" }, "", "exec </dev/null;", "/dev/null").ExitCode, 0);
+}
+
+// Standard output that cannot take the picture says why: a terminal (which the bytes
+// would only garble) is refused as a bad argument, a write that fails (a full disk, a
+// reader gone away, no standard output at all) gives the system's reason, and a standard
+// output that is a data file would write over it.
+TEST_F(ExportTest, ReportsAStandardOutputThatCannotTakeThePicture)
+{
+    const std::string small = Fixture("small.txt");
+    const std::string toStandardOutput = Command(PLOTRAX_EXE, { "--export", "-", small });
+
+    // `script` runs the program on a terminal of its own; what it writes there comes back.
+    const std::string shown = Path("terminal.txt");
+    const int status = std::system(("script -qec " + Quoted(toStandardOutput) + " /dev/null >" + Quoted(shown)
+        + " 2>&1 </dev/null").c_str());
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 127) {
+        const char* noSkip = std::getenv("PLOTRAX_NO_SKIP");
+        if (noSkip != nullptr && std::string_view(noSkip) == "1")
+            FAIL() << "script (bsdutils) is not installed";
+        GTEST_SKIP() << "script (bsdutils) is not installed";
+    }
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    const std::string terminal = ReadText(shown);
+    EXPECT_NE(terminal.find("plotrax: standard output is a terminal: send the picture to a file or a pipe"),
+              std::string::npos) << terminal;
+    EXPECT_EQ(terminal.find("PNG"), std::string::npos);
+
+    const struct {
+        std::string Shell, Out;
+        int Error;
+    } rows[] = {
+        { "", "/dev/full", ENOSPC },
+        { "exec 1>&-;", "&-", EBADF },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Out);
+        const std::string err = Path("err.txt");
+        const std::string command = row.Shell + toStandardOutput + " >" + (row.Out == "&-" ? row.Out : Quoted(row.Out))
+            + " 2>" + Quoted(err);
+        const int code = std::system(("sh -c " + Quoted(command)).c_str());
+        EXPECT_EQ(WEXITSTATUS(code), 1);
+        EXPECT_EQ(ReadText(err), "plotrax: could not write standard output: " + std::string(std::strerror(row.Error))
+                                     + "\n");
+    }
+    {
+        // The reader closes its end before the program starts.
+        const std::string err = Path("err.txt"), ready = Path("ready"), code = Path("code");
+        const std::string command = "{ while [ ! -e " + Quoted(ready) + " ]; do sleep 0.01; done; " + toStandardOutput
+            + " 2>" + Quoted(err) + "; echo $? >" + Quoted(code) + "; } | { exec 0<&-; touch " + Quoted(ready) + "; }";
+        ASSERT_EQ(std::system(("sh -c " + Quoted(command)).c_str()), 0);
+        EXPECT_EQ(ReadText(code), "1\n");
+        EXPECT_EQ(ReadText(err), "plotrax: could not write standard output: " + std::string(std::strerror(EPIPE)) + "\n");
+    }
+
+    // Appended to, the data file would get a picture after its numbers.
+    const std::string data = Path("data.txt"), err = Path("err.txt");
+    std::ofstream(data) << "1 2\n3 4\n";
+    const std::string command = toStandardOutput + " " + Quoted(data) + " >>" + Quoted(data) + " 2>" + Quoted(err);
+    EXPECT_EQ(WEXITSTATUS(std::system(("sh -c " + Quoted(command)).c_str())), 2);
+    EXPECT_EQ(ReadText(err), "plotrax: standard output is the data file " + data + ": drawing it would write over its data\n");
+    EXPECT_EQ(ReadText(data), "1 2\n3 4\n");
 }
 
 }  // namespace

@@ -499,6 +499,15 @@ TEST_F(RecordBackend, ProfileAndPrinterAnswerAsScripted)
     HDC file = CreateFileDC("out.PNG", 10, 10);
     ASSERT_NE(file, nullptr);
     EXPECT_TRUE(DeleteDC(file));
+    // A format named outright takes the place of the ending.
+    EXPECT_EQ(CreateFileDC("", 10, 10, 1, PictureFormat::Svg), nullptr);
+    HDC named = CreateFileDC("out.txt", 10, 10, 1, PictureFormat::Svg);
+    ASSERT_NE(named, nullptr);
+    EXPECT_TRUE(DeleteDC(named));
+    EXPECT_EQ(CreateStandardOutputDC(PictureFormat::None, 10, 10), nullptr);
+    HDC standardOutput = CreateStandardOutputDC(PictureFormat::Pdf, 10, 10);
+    ASSERT_NE(standardOutput, nullptr);
+    EXPECT_TRUE(DeleteDC(standardOutput));
 }
 
 }  // namespace
