@@ -700,8 +700,21 @@ constexpr uid_t Nobody = 65534;
 TEST_F(ExportTest, WritesThroughNamesAsAShellWould)
 {
     NEEDS_SECOND_USER();
-    const std::string top = Dir.path().toStdString();
+    // The other user must reach the program, its data and the names: a folder of its own
+    // in /tmp holds copies of the first two (the build tree may be closed to others).
+    struct OpenFolder {
+        std::string Path;
+        ~OpenFolder() { std::filesystem::remove_all(Path); }
+    } open { [] { char name[] = "/tmp/plotrax-names-XXXXXX"; return std::string(::mkdtemp(name) ? name : ""); }() };
+    ASSERT_FALSE(open.Path.empty());
+    const std::string top = open.Path;
     ASSERT_EQ(::chmod(top.c_str(), 0755), 0);
+    const std::string program = top + "/plotrax", data = top + "/small.txt";
+    std::filesystem::copy_file(PLOTRAX_EXE, program);
+    std::filesystem::copy_file(Fixture("small.txt"), data);
+    ASSERT_EQ(::chmod(program.c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(data.c_str(), 0644), 0);
+    const auto Path = [&](const char* name) { return top + "/" + name; };
     const std::string old = "old picture";
     struct stat status {};
     const auto inode = [&](const std::string& path) { return ::stat(path.c_str(), &status) == 0 ? status.st_ino : 0; };
@@ -709,7 +722,7 @@ TEST_F(ExportTest, WritesThroughNamesAsAShellWould)
     const auto isLink = [&](const std::string& path) { return ::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode); };
     const auto isPng = [](const std::string& path) { return ReadText(path).substr(0, 4) == "\x89PNG"; };
     const auto run = [&](const std::string& output, const std::string& shell = "") {
-        return Start(PLOTRAX_EXE, { "--export", output, "--size", "40x30", Fixture("small.txt") }, "", shell);
+        return Start(program, { "--export", output, "--size", "40x30", data }, "", shell);
     };
 
     {
@@ -777,7 +790,8 @@ TEST_F(ExportTest, WritesThroughNamesAsAShellWould)
         EXPECT_EQ(out.ExitCode, 1);
         EXPECT_EQ(out.Err, "plotrax: could not write " + locked + ": Permission denied\n");
         EXPECT_EQ(ReadText(locked), old);
-        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(mine), std::filesystem::directory_iterator()), 1);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(mine), std::filesystem::directory_iterator()), 1)
+            << "nothing left beside it";
     }
     {
         SCOPED_TRACE("a link another user made in a shared sticky folder is not followed");
@@ -807,7 +821,7 @@ TEST_F(ExportTest, WritesThroughNamesAsAShellWould)
         const std::string one = Path("big-one.png"), two = Path("big-two.png");
         std::ofstream(one) << old;
         ASSERT_EQ(::link(one.c_str(), two.c_str()), 0);
-        Outcome out = Start(PLOTRAX_EXE, { "--export", one, "--size", "2000x2000", Fixture("small.txt") }, "",
+        Outcome out = Start(program, { "--export", one, "--size", "2000x2000", data }, "",
             "trap '' XFSZ; ulimit -f 1;");
         EXPECT_EQ(out.ExitCode, 1);
         EXPECT_EQ(out.Err, "plotrax: could not write " + one + ": " + std::strerror(EFBIG) + "; the file is now damaged\n");
