@@ -722,7 +722,8 @@ TEST_F(ExportTest, WritesThroughNamesAsAShellWould)
     const auto isLink = [&](const std::string& path) { return ::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode); };
     const auto isPng = [](const std::string& path) { return ReadText(path).substr(0, 4) == "\x89PNG"; };
     const auto run = [&](const std::string& output, const std::string& shell = "") {
-        return Start(program, { "--export", output, "--size", "40x30", data }, "", shell);
+        // A runtime folder named for root is none of the other user's.
+        return Start(program, { "--export", output, "--size", "40x30", data }, "-u XDG_RUNTIME_DIR", shell);
     };
 
     {
