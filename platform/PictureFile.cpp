@@ -47,7 +47,7 @@ bool MayWrite(const std::string& path, int how)
 // A new file beside `target` (same folder, so it can be renamed onto it) that no one else
 // has opened: "<folder>/.<name>.<pid>-<n>", with as much of the name as a folder's entry
 // of 255 bytes leaves room for. Its mode is 0666 less the umask, as for any new file. A
-// signal that ends the program meanwhile removes it; the caller holds those signals back.
+// signal that ends the program from now on removes it; the caller holds those signals back.
 int CreateFileBeside(const std::string& target, std::string& name)
 {
     constexpr std::size_t LongestName = 255;
@@ -58,16 +58,18 @@ int CreateFileBeside(const std::string& target, std::string& name)
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string tail = "." + std::to_string(::getpid()) + "-" + std::to_string(++counter);
         name = folder + "." + base.substr(0, LongestName - 1 - tail.size()) + tail;
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-        if (fd >= 0) {
-            if (!RemoveOnSignal(LeftOver::TemporaryFile, name.c_str())) {
-                ::close(fd);
-                ::unlink(name.c_str());
-                errno = ENAMETOOLONG;
-                return -1;
-            }
-            return fd;
+        // Named before it is made: a signal may be taken by another thread of the program,
+        // which the caller's holding back does not reach.
+        if (!RemoveOnSignal(LeftOver::TemporaryFile, name.c_str())) {
+            errno = ENAMETOOLONG;
+            return -1;
         }
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+        if (fd >= 0)
+            return fd;
+        const int error = errno;
+        KeepOnSignal(LeftOver::TemporaryFile);
+        errno = error;
         if (errno != EEXIST)
             return -1;
     }

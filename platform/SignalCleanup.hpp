@@ -26,8 +26,9 @@ bool RemoveOnSignal(LeftOver what, const char* path);
 // Forgets the name of `what`: a signal now leaves it alone.
 void KeepOnSignal(LeftOver what);
 
-// Holds those signals back while it lives, so that a file and its name in the cleanup come
-// and go together: one that arrives meanwhile acts when it ends.
+// Holds those signals back in this thread while it lives: one that arrives meanwhile acts
+// when it ends. Another thread of the program may still take one, so a file is named here
+// before it is made and forgotten only once it is gone or in its place.
 class SignalsHeldBack {
 public:
     SignalsHeldBack();

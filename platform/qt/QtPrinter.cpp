@@ -273,16 +273,19 @@ struct PrinterContext final : DeviceContext {
         for (const std::string& folder : { std::string(named != nullptr && named[0] == '/' ? named : ""), std::string("/tmp") }) {
             if (folder.empty())
                 continue;
-            std::string name = folder + "/plotrax-print-XXXXXX";
+            static unsigned counter = 0;
+            const std::string name = folder + "/plotrax-print-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
+            // Named for the signals before it is made, as a signal may be taken by another
+            // thread of the program.
             const SignalsHeldBack held;
-            const int fd = ::mkstemp(name.data());
-            if (fd < 0)
+            if (!RemoveOnSignal(LeftOver::PrintDocument, name.c_str()))
                 continue;
-            ::close(fd);
-            if (!RemoveOnSignal(LeftOver::PrintDocument, name.c_str())) {
-                ::unlink(name.c_str());
+            const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
+            if (fd < 0) {
+                KeepOnSignal(LeftOver::PrintDocument);
                 continue;
             }
+            ::close(fd);
             Document = name;
             Printer->setOutputFileName(QString::fromLocal8Bit(name.c_str()));
             return true;
