@@ -12,8 +12,11 @@
 #include "plot/DrawGraph.hpp"
 #include "resources/PlotraxResources.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstdint>
+#include <limits>
 #include <cstring>
 #include <iostream>
 #include <string_view>
@@ -30,9 +33,11 @@ constexpr int ExitFailed = 1;
 constexpr int ExitBadArguments = 2;
 
 constexpr std::string_view HelpText =
-    "Usage: plotrax [--colors cycle] [[--style STYLE] [--color NAME] FILE...]...\n"
+    "Usage: plotrax [--colors cycle] [READING...]\n"
+    "               [[--style STYLE] [--color NAME] FILE...]...\n"
     "       plotrax --export OUT [--format FORMAT] [--size WxH] [--scale F]\n"
-    "               [--colors cycle] [[--style STYLE] [--color NAME] FILE...]...\n"
+    "               [--colors cycle] [READING...]\n"
+    "               [[--style STYLE] [--color NAME] FILE...]...\n"
     "       plotrax --help\n"
     "       plotrax --version\n"
     "\n"
@@ -86,7 +91,27 @@ constexpr std::string_view HelpText =
     "  --version     Show the program's version and exit.\n"
     "\n"
     "Data files are plain text: numbers separated by blanks, tabs or line ends, paired\n"
-    "in file order as X, Y. A byte 26 (Ctrl-Z) ends the data.\n";
+    "in file order as X, Y. A byte 26 (Ctrl-Z) ends the data.\n"
+    "\n"
+    "READING options say how the files named and those of File Open are read:\n"
+    "  --skip N      Leave out the first N lines of each file: --skip 1 for a title.\n"
+    "  --comment CHARS\n"
+    "                From any of these characters to the end of its line, text is no\n"
+    "                data: --comment '#' for a logger's notes.\n"
+    "  --separator CHARS\n"
+    "                Read each file as a table: one point per line, from fields parted\n"
+    "                by any of these characters (\\t for a tab), their blanks at both\n"
+    "                ends trimmed; a field in double quotes may hold separators and \"\"\n"
+    "                for a quote: --separator ','.\n"
+    "  --columns X,Y Read each file as a table, X and Y from these columns counted\n"
+    "                from 1 (default 1,2); X 0 is the row's number: --columns 3,5.\n"
+    "                Without --separator, fields are parted by blanks. A row whose\n"
+    "                chosen column is empty or missing is skipped, and the number of\n"
+    "                rows skipped is told.\n"
+    "A file named .csv or .tsv (in any case) is read as a table without options too:\n"
+    "its separator is the first of tab, comma and semicolon found in its first line,\n"
+    "and a first row whose chosen columns are not numbers is a header and skipped\n"
+    "(--separator and --skip say otherwise): plotrax --export o.png log.csv\n";
 
 // "WxH" with each side 1..LargestFileExtent.
 bool ParseSize(std::string_view text, int& width, int& height)
@@ -136,6 +161,86 @@ bool HasExponent(std::string_view text)
     double value = 0;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::scientific);
     return error != std::errc::invalid_argument && end == text.data() + text.size();
+}
+
+// The reader options, each of which may be given once.
+struct ReaderGiven {
+    bool Skip = false;
+    bool Comment = false;
+    bool Separator = false;
+    bool Columns = false;
+};
+
+bool IsReaderOption(std::string_view name)
+{
+    return name == "--skip" || name == "--comment" || name == "--separator" || name == "--columns";
+}
+
+// A whole number of decimal digits, 0 up to `most`.
+template <typename Number>
+bool ParseCount(std::string_view text, Number most, Number& value)
+{
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos)
+        return false;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size() && value <= most;
+}
+
+// Reads one reader option's value into `options`: the problem, or empty when it is good.
+std::string ParseReaderOption(std::string_view name, std::string_view value, data::ReaderOptions& options,
+                              ReaderGiven& given)
+{
+    const auto twice = [&](bool& seen) {
+        const bool was = seen;
+        seen = true;
+        return was;
+    };
+    if (name == "--skip") {
+        if (twice(given.Skip))
+            return "--skip given twice";
+        if (!ParseCount(value, std::numeric_limits<std::uint64_t>::max(), options.SkipLines))
+            return "--skip wants a number of lines, 0 or more, not " + std::string(value);
+    } else if (name == "--comment") {
+        if (twice(given.Comment))
+            return "--comment given twice";
+        if (value.empty() || std::any_of(value.begin(), value.end(), [](char c) { return static_cast<unsigned char>(c) <= 32; }))
+            return "--comment wants the characters that start a comment, none of them a blank or a control "
+                   "character, not \"" + std::string(value) + "\"";
+        options.CommentChars = value;
+    } else if (name == "--separator") {
+        if (twice(given.Separator))
+            return "--separator given twice";
+        // A tab is hard to type: \t stands for it.
+        std::string bytes;
+        for (std::size_t i = 0; i < value.size(); ++i) {
+            if (value.substr(i, 2) == "\\t") {
+                bytes += '\t';
+                ++i;
+            } else {
+                bytes += value[i];
+            }
+        }
+        const auto unfit = [](char c) { return c == '\r' || c == '\n' || c == '"' || c == 26 || c == 0; };
+        if (bytes.empty() || std::any_of(bytes.begin(), bytes.end(), unfit))
+            return "--separator wants the characters between fields, none of them a line end or a double quote, "
+                   "not \"" + std::string(value) + "\"";
+        options.Separators = bytes;
+        options.Table = true;
+    } else {
+        if (twice(given.Columns))
+            return "--columns given twice";
+        const std::size_t comma = value.find(',');
+        int x = 0, y = 0;
+        constexpr int most = 1000000;
+        if (comma == std::string_view::npos || !ParseCount(value.substr(0, comma), most, x)
+            || !ParseCount(value.substr(comma + 1), most, y) || y < 1)
+            return "--columns wants X,Y: the columns of X and Y counted from 1, such as 1,3 (X may be 0, the "
+                   "row's number), not " + std::string(value);
+        options.XColumn = x;
+        options.YColumn = y;
+        options.Table = true;
+    }
+    return {};
 }
 
 // One kind of look option, `--color` or `--style`, as the command line gives it: each one
@@ -273,6 +378,7 @@ int Export(const CommandLine& line, char* programName, TerminalProgress* progres
     StandardErrorSink messages;
     data::PlotRecord record;
     record.Messages = &messages;
+    record.ReaderOptions = line.Reader;
     ColorCycle colors(line.CycleColors);
     for (std::size_t i = 0; i < line.Files.size(); ++i) {
         const std::string& file = line.Files[i];
@@ -342,6 +448,7 @@ CommandLine ParseCommandLine(int argc, char** argv)
     std::string_view scaleText;
     bool optionsEnded = false;
     bool haveStandardInput = false;
+    ReaderGiven readerGiven;
     FileLook look;  // what the next file named gets
     LookOption colors { &FileLook::ColorName, "--color" };
     LookOption styles { &FileLook::StyleName, "--style" };
@@ -364,7 +471,7 @@ CommandLine ParseCommandLine(int argc, char** argv)
         }
         std::string_view name = arg.substr(0, arg.find('='));
         if (name != "--export" && name != "--size" && name != "--scale" && name != "--style" && name != "--color"
-            && name != "--format" && name != "--colors")
+            && name != "--format" && name != "--colors" && !IsReaderOption(name))
             return Invalid("unknown option " + std::string(arg));
         std::string_view value;
         if (name.size() < arg.size()) {
@@ -374,7 +481,11 @@ CommandLine ParseCommandLine(int argc, char** argv)
         } else {
             return Invalid(std::string(name) + " needs a value");
         }
-        if (name == "--export") {
+        if (IsReaderOption(name)) {
+            std::string problem = ParseReaderOption(name, value, line.Reader, readerGiven);
+            if (!problem.empty())
+                return Invalid(std::move(problem));
+        } else if (name == "--export") {
             if (haveOutput)
                 return Invalid("--export given twice");
             line.Output = value;
@@ -421,6 +532,10 @@ CommandLine ParseCommandLine(int argc, char** argv)
             haveSize = true;
         }
     }
+    for (const char c : line.Reader.CommentChars)
+        if (line.Reader.Separators.find(c) != std::string::npos)
+            return Invalid("--comment and --separator both name the character " + std::string(1, c) +
+                           ": it cannot start a comment and part fields");
     for (LookOption* option : { &colors, &styles }) {
         if (!option->EndApplies(look, line.Looks))
             return Invalid(std::string(option->Name) + " applies to no file");

@@ -2,6 +2,7 @@
 
 #include "app/PlotWindow.hpp"
 #include "app/TerminalProgress.hpp"
+#include "data/ReaderOptions.hpp"
 #include "platform/FileDC.hpp"
 
 #include <optional>
@@ -35,6 +36,8 @@ struct CommandLine {
     std::vector<std::string> Files;  // the data files, in the order given; "-" at most once
     std::vector<FileLook> Looks;     // Looks[i] for Files[i]: names of the string table or empty
     bool CycleColors = false;        // --colors cycle
+    data::ReaderOptions Reader;      // --skip, --comment, --separator, --columns: for every file
+                                     // named and every file of File Open
     std::string Problem;             // Invalid: what is wrong, for standard error
 };
 

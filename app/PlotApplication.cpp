@@ -1,5 +1,6 @@
 #include "app/PlotApplication.hpp"
 
+#include "data/DataFileLoader.hpp"
 #include "platform/Resources.hpp"
 #include "platform/Window.hpp"
 #include "resources/PlotraxResources.hpp"
@@ -11,16 +12,21 @@ namespace app {
 using namespace platform;
 
 PlotApplication::PlotApplication(std::string name, std::vector<std::string> files, int show,
-                                 std::vector<FileLook> looks, ColorCycle colors)
+                                 std::vector<FileLook> looks, ColorCycle colors, data::ReaderOptions reader)
     : AppName(std::move(name))
 {
     RegisterResources(resources::PlotraxResources());
     Window = std::make_unique<PlotWindow>(AppName);
     Window->Colors = colors;
+    Window->Record.ReaderOptions = std::move(reader);
     if (Window->Create()) {
         Window->Show(show);
+        std::vector<data::SkippedRowsNote> skipped;
+        Window->Record.HeldSkippedRows = &skipped;
         for (std::size_t i = 0; i < files.size(); ++i)
             Window->OpenFile(files[i], i < looks.size() ? looks[i] : FileLook());
+        Window->Record.HeldSkippedRows = nullptr;
+        data::TellSkippedRows(Window->Record, skipped);
     } else {
         StatusCode = MainWindowFailed;
     }

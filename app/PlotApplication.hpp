@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/PlotWindow.hpp"
+#include "data/ReaderOptions.hpp"
 #include "platform/Types.hpp"
 
 #include <memory>
@@ -17,10 +18,12 @@ public:
     // Stores the name and runs the per-instance set-up: the main window titled `name` is
     // created and shown in `show`, the files named are opened in order as by File Open
     // (files[i] in looks[i], where there is one and it names a colour or style; the window
-    // keeps `colors` for these files and every later one),
-    // and "AccTable" is loaded (also when the window could not be made).
+    // keeps `colors` for these files and every later one; every file, and those of File
+    // Open, read with `reader`; the rows that tables of these files skipped are told in one
+    // message), and "AccTable" is loaded (also when the window could not be made).
     PlotApplication(std::string name, std::vector<std::string> files = {}, int show = platform::SW_SHOWNORMAL,
-                    std::vector<FileLook> looks = {}, ColorCycle colors = ColorCycle());
+                    std::vector<FileLook> looks = {}, ColorCycle colors = ColorCycle(),
+                    data::ReaderOptions reader = {});
 
     // Runs the message loop and gives the program's exit code: 0 once the main window has
     // closed. When the main window could not be made, says so and gives the status code.

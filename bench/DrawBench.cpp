@@ -5,16 +5,25 @@
 // that draws the same mapped points straight with QPainter: one polyline and one batch
 // of rectangles. Also the whole `plotrax --export out.png --size 1920x1080` process on a
 // data file of that many points.
+//
+// ResizeWindow is what a user waits for when resizing the window: a real window of the
+// backend (offscreen), about 1920 x 1080, with the data set in it, is given a new size,
+// and the time runs until the event loop has delivered the paint that shows the finished
+// picture of the new size. Counters: the median and the longest of those times (the
+// event loop is held for that long).
 
 #include "data/PlotRecord.hpp"
 #include "platform/Headless.hpp"
 #include "platform/Printer.hpp"
 #include "platform/Resources.hpp"
+#include "platform/Window.hpp"
 #include "plot/DrawGraph.hpp"
 #include "plot/PlotFrame.hpp"
 #include "resources/PlotraxResources.hpp"
 
 #include <QColor>
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QImage>
 #include <QPainter>
 #include <QPen>
@@ -24,6 +33,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -126,6 +136,83 @@ void BaselineQPainter(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * PointCount);
 }
 BENCHMARK(BaselineQPainter)->Unit(benchmark::kMillisecond);
+
+// A window that draws the record as the program's main window does.
+class GraphWindow : public platform::WindowHandler {
+public:
+    explicit GraphWindow(data::PlotRecord& record) : Record(record) { }
+    void Paint(platform::HDC dc) override
+    {
+        (void)plot::DrawGraph(dc, Record);
+        ++Paints;
+    }
+    platform::LRESULT HandleMessage(platform::HWND window, platform::UINT message, platform::WPARAM wParam, platform::LPARAM lParam) override
+    {
+        return platform::DefWindowProc(window, message, wParam, lParam);
+    }
+    data::PlotRecord& Record;
+    int Paints = 0;
+};
+
+void ResizeWindow(benchmark::State& state)
+{
+    data::PlotRecord& record = Record(int(state.range(0)));
+    GraphWindow handler(record);
+    platform::WindowCreation creation;
+    creation.Title = "Plotrax";
+    creation.Width = Width;
+    creation.Height = Height;
+    platform::HWND window = platform::CreateWindow(creation, handler);
+    if (window == nullptr) {
+        state.SkipWithError("no window");
+        return;
+    }
+    record.Window = window;
+    platform::ShowWindow(window, 1);
+    auto settle = [&handler] {
+        // Until a paint has come and the event loop has nothing left to do.
+        const int before = handler.Paints;
+        while (handler.Paints == before)
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    };
+    settle();
+    // The outer size that gives a client area of Width x Height, and one a pixel smaller
+    // each way: the benchmark switches between the two.
+    platform::RECT outer, client;
+    platform::GetWindowRect(window, outer);
+    platform::GetClientRect(window, client);
+    const int outerWidth = Width + (outer.right - outer.left) - client.right;
+    const int outerHeight = Height + (outer.bottom - outer.top) - client.bottom;
+    platform::MoveWindow(window, 0, 0, outerWidth, outerHeight, true);
+    settle();
+    std::vector<double> times;
+    bool smaller = true;
+    for (auto _ : state) {
+        const int before = handler.Paints;
+        const auto start = std::chrono::steady_clock::now();
+        platform::MoveWindow(window, 0, 0, outerWidth - (smaller ? 1 : 0), outerHeight - (smaller ? 1 : 0), true);
+        while (handler.Paints == before)
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        times.push_back(seconds * 1000);
+        smaller = !smaller;
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+    platform::GetClientRect(window, client);
+    platform::DestroyWindow(window);
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    record.Window = nullptr;
+    std::sort(times.begin(), times.end());
+    if (!times.empty()) {
+        state.counters["median_ms"] = times[times.size() / 2];
+        state.counters["longest_ms"] = times.back();
+        state.counters["client_w"] = client.right;
+        state.counters["client_h"] = client.bottom;
+    }
+}
+BENCHMARK(ResizeWindow)->Arg(1'000'000)->Arg(10'000'000)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
 
 #ifdef PLOTRAX_EXE
 void ExportProcess(benchmark::State& state)

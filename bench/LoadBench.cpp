@@ -1,9 +1,14 @@
 // Loading a data file end to end (read, split, convert to Reals, widen, pad) against a
-// reader of the same bytes that converts with std::from_chars to double. Both read the
-// file in the same blocks and split it with the same scanner, so the difference is the
-// conversion and the bounds. The file: 1,000,000 "x y" lines, about 18 MB, in a temporary
-// folder. At the end the ratio of the two times is printed (Real / from_chars).
+// reader of the same bytes that converts with std::from_chars to double on one thread.
+// Both read the file in blocks and split it with the same scanner, so the difference is
+// the conversion, the bounds and the threads. The file: "x y" lines, 1,000,000 of them
+// (about 18 MB) or PLOTRAX_LOADBENCH_POINTS, in a temporary folder, and the same numbers
+// as a CSV file with a header ("x,y"). At a given number of threads, the plain format and
+// the table path read the same points; a picture of one pixel exported by plotrax is
+// timed too, since its wall time is mostly the load. At the end the ratios are printed.
 #include "data/DataFile.hpp"
+#include "data/DataFileReader.hpp"
+#include "data/ReaderOptions.hpp"
 #include "data/DataFileScanner.hpp"
 #include "data/WorldBounds.hpp"
 
@@ -19,13 +24,18 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 #include <vector>
 
 namespace {
 
-constexpr int PointCount = 1'000'000;
+const int PointCount = [] {
+    const char* wanted = std::getenv("PLOTRAX_LOADBENCH_POINTS");
+    const int count = wanted != nullptr ? std::atoi(wanted) : 0;
+    return count > 0 ? count : 1'000'000;
+}();
 
 class DataFileFixture {
 public:
@@ -36,21 +46,27 @@ public:
             std::abort();
         Folder = pattern;
         Path = Folder + "/curve.txt";
+        CsvPath = Folder + "/curve.csv";
         std::FILE* file = std::fopen(Path.c_str(), "wb");
-        if (!file)
+        std::FILE* csv = std::fopen(CsvPath.c_str(), "wb");
+        if (!file || !csv)
             std::abort();
+        std::fprintf(csv, "x,y\n");
         for (int i = 0; i < PointCount; ++i) {
             const double x = i / 1000.0;
             const double y = 50.0 * std::sin(x / 7.0) + double((int64_t(i) * 7919) % 1000) / 1000.0;
             std::fprintf(file, "%.3f %.5f\n", x, y);
+            std::fprintf(csv, "%.3f,%.5f\n", x, y);
         }
         Bytes = std::size_t(std::ftell(file));
         std::fclose(file);
+        std::fclose(csv);
     }
     ~DataFileFixture() { std::filesystem::remove_all(Folder); }
 
     std::string Folder;
     std::string Path;
+    std::string CsvPath;
     std::size_t Bytes = 0;
 };
 
@@ -81,7 +97,63 @@ void BM_LoadReal(benchmark::State& state)
     state.counters["points"] = double(count);
     state.counters["bytes_per_point"] = double(capacity * sizeof(data::DataPoint)) / double(count);
 }
-BENCHMARK(BM_LoadReal)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadReal)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What ReadDataFile does with a regular file, on a chosen number of threads: a first block
+// of DataFileBlockBytes that sizes the point list, then blocks of DataFileLargeBlockBytes.
+data::Points ReadOnThreads(const std::string& path, unsigned threads, data::ReadOutcome& outcome)
+{
+    data::Points points;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return points;
+    const auto fileBytes = std::uint64_t(std::filesystem::file_size(path));
+    std::unique_ptr<char[]> block(new char[data::DataFileLargeBlockBytes]);
+    data::DataFileReader reader(points, data::ForFile({}, path));
+    reader.SetThreads(threads);
+    bool first = true;
+    for (;;) {
+        const ssize_t got = ::read(fd, block.get(), first ? data::DataFileBlockBytes : data::DataFileLargeBlockBytes);
+        if (got <= 0) {
+            reader.Finish();
+            break;
+        }
+        if (!reader.Feed(std::string_view(block.get(), std::size_t(got))))
+            break;
+        if (first && std::uint64_t(got) < fileBytes)
+            points.reserve(std::size_t(double(points.size()) / double(got) * double(fileBytes) * 1.02) + 64);
+        first = false;
+    }
+    ::close(fd);
+    outcome = reader.Outcome();
+    return points;
+}
+
+void ReadOnThreads(benchmark::State& state, const std::string& path)
+{
+    const auto threads = unsigned(state.range(0));
+    for (auto _ : state) {
+        data::ReadOutcome outcome;
+        const data::Points points = ReadOnThreads(path, threads, outcome);
+        if (outcome.Problem != data::ReadProblem::None || points.size() != std::size_t(PointCount))
+            state.SkipWithError("the generated file did not load");
+        benchmark::DoNotOptimize(points.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(File().Bytes));
+}
+
+const std::vector<int64_t>& ThreadCounts()
+{
+    static const std::vector<int64_t> counts = { 1, 4, std::max<int64_t>(std::thread::hardware_concurrency(), 1) };
+    return counts;
+}
+
+void BM_ReadPlain(benchmark::State& state) { ReadOnThreads(state, File().Path); }
+BENCHMARK(BM_ReadPlain)->ArgsProduct({ ThreadCounts() })->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same points as a CSV file: its separator and header found, one point per row.
+void BM_ReadTable(benchmark::State& state) { ReadOnThreads(state, File().CsvPath); }
+BENCHMARK(BM_ReadTable)->ArgsProduct({ ThreadCounts() })->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same reading and splitting as ReadDataFile, with from_chars to double.
 struct DoublePoint {
@@ -169,7 +241,23 @@ void BM_LoadFromChars(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(File().Bytes));
     state.counters["points"] = double(count);
 }
-BENCHMARK(BM_LoadFromChars)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadFromChars)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+#ifdef PLOTRAX_EXE
+// The whole program: started, loading the file, drawing a picture of one pixel, ended.
+void BM_ExportOnePixel(benchmark::State& state)
+{
+    const std::string out = File().Folder + "/one.png";
+    const std::string command = std::string("'") + PLOTRAX_EXE + "' --export '" + out + "' --size 1x1 '" + File().Path + "'";
+    for (auto _ : state) {
+        if (std::system(command.c_str()) != 0) {
+            state.SkipWithError("plotrax --export failed");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_ExportOnePixel)->Unit(benchmark::kMillisecond)->UseRealTime();
+#endif
 
 // Reading and splitting alone: what both loads share.
 void BM_ReadAndSplit(benchmark::State& state)
@@ -202,7 +290,8 @@ public:
         // One time per benchmark: the single run's, or the mean of repetitions.
         for (const Run& run : runs)
             if (!run.error_occurred && (run.aggregate_name.empty() || run.aggregate_name == "mean"))
-                Times[run.run_name.function_name] = run.GetAdjustedRealTime();
+                Times[run.run_name.function_name + (run.run_name.args.empty() ? "" : "/" + run.run_name.args)] =
+                    run.GetAdjustedRealTime();
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> Times;
@@ -215,13 +304,28 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    std::printf("data file: %d points, %zu bytes\n", PointCount, File().Bytes);
+    std::printf("data file: %d points, %zu bytes; %u threads\n", PointCount, File().Bytes,
+                std::thread::hardware_concurrency());
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto real = reporter.Times.find("BM_LoadReal");
-    const auto chars = reporter.Times.find("BM_LoadFromChars");
-    if (real != reporter.Times.end() && chars != reporter.Times.end())
-        std::printf("load time ratio, Real / from_chars: %.3f (target <= 1.0)\n", real->second / chars->second);
+    const auto time = [&](const std::string& name) {
+        const auto found = reporter.Times.find(name);
+        return found == reporter.Times.end() ? 0.0 : found->second;
+    };
+    const double chars = time("BM_LoadFromChars");
+    if (chars > 0) {
+        for (const char* name : { "BM_LoadReal", "BM_ExportOnePixel" })
+            if (time(name) > 0)
+                std::printf("wall time ratio, %s / from_chars on one thread: %.3f\n", name, time(name) / chars);
+    }
+    for (const int64_t threads : ThreadCounts()) {
+        const std::string plain = time("BM_ReadPlain/threads:" + std::to_string(threads)) > 0
+            ? "BM_ReadPlain/threads:" + std::to_string(threads) : "";
+        const double table = time("BM_ReadTable/threads:" + std::to_string(threads));
+        if (!plain.empty() && table > 0)
+            std::printf("table / plain at %lld threads: %.3f (target <= 1.5)\n", static_cast<long long>(threads),
+                        table / time(plain));
+    }
     benchmark::Shutdown();
     return 0;
 }

@@ -3,11 +3,13 @@
 // maps the points into the frame with the same margins, draws the line through them with
 // Bresenham's algorithm and a white marker outlined in red on every point (1 % of the
 // picture's width and height each way, as Plotrax's markers), straight into a 32-bit
-// image, and writes it with the same PNG encoder at the same zlib level. It skips what
-// costs little (the grid, the labels) and everything Plotrax does beyond that (exact
-// numbers, messages, device contexts).
+// image, and writes it with the same PNG encoder at the same zlib level. Like Plotrax it
+// draws only what the style asks for (BOTH: the line, then the markers over it; LINE;
+// POINTS) and maps every point once in each pass rather than keeping the mapped points.
+// It skips what costs little (the grid, the labels) and everything Plotrax does beyond
+// that (exact numbers, messages, device contexts).
 //
-// Usage: Yardstick OUT.png WIDTHxHEIGHT FILE
+// Usage: Yardstick [--style BOTH|LINE|POINTS] OUT.png WIDTHxHEIGHT FILE
 
 #include <QImage>
 #include <QString>
@@ -21,6 +23,10 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -84,13 +90,43 @@ struct Canvas {
 
 int Round(double v) { return int(std::lround(v)); }
 
+// Qt's fill of the image may leave the upper halves of the 256-bit registers marked in
+// use, which slows every later 128-bit instruction (the mapping's doubles) severalfold on
+// some processors; Plotrax clears them before it maps, and so does the yardstick.
+#if defined(__x86_64__)
+[[gnu::target("avx")]] void ClearUpperHalves() { _mm256_zeroupper(); }
+void AfterFill()
+{
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx"))
+        ClearUpperHalves();
+}
+#else
+void AfterFill() { }
+#endif
+
+// The device point of (x, y), clamped to 16 bits as Plotrax's.
+struct Mapping {
+    double Left, Bottom, XMin, YMin, XScale, YScale;
+    int X(double x) const { return std::clamp(Round(Left + (x - XMin) * XScale), -32768, 32767); }
+    int Y(double y) const { return std::clamp(Round(Bottom - (y - YMin) * YScale), -32768, 32767); }
+};
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     int width = 0, height = 0;
-    if (argc != 4 || std::sscanf(argv[2], "%dx%d", &width, &height) != 2 || width < 1 || height < 1) {
-        std::fprintf(stderr, "usage: Yardstick OUT.png WIDTHxHEIGHT FILE\n");
+    std::string style = "BOTH";
+    if (argc == 6 && std::strcmp(argv[1], "--style") == 0) {
+        style = argv[2];
+        argv += 2;
+        argc -= 2;
+    }
+    const bool lines = style == "BOTH" || style == "LINE";
+    const bool markers = style == "BOTH" || style == "POINTS";
+    if (argc != 4 || std::sscanf(argv[2], "%dx%d", &width, &height) != 2 || width < 1 || height < 1 || !(lines || markers)) {
+        std::fprintf(stderr, "usage: Yardstick [--style BOTH|LINE|POINTS] OUT.png WIDTHxHEIGHT FILE\n");
         return 2;
     }
 
@@ -128,6 +164,8 @@ int main(int argc, char** argv)
         p = next;
     }
     const std::size_t count = values.size() / 2;
+    if (count == 0)
+        return 1;
 
     // Bounds padded by a tenth of their range, and the frame.
     double xMin = values[0], xMax = values[0], yMin = values[1], yMax = values[1];
@@ -141,26 +179,29 @@ int main(int argc, char** argv)
     xMin -= padX, xMax += padX, yMin -= padY, yMax += padY;
     const int left = Round(0.12 * width), right = width - Round(0.07 * width);
     const int top = Round(0.03 * height), bottom = height - Round(0.10 * height);
-    const double xScale = (right - left) / (xMax - xMin), yScale = (bottom - top) / (yMax - yMin);
+    const Mapping map { double(left), double(bottom), xMin, yMin, (right - left) / (xMax - xMin), (bottom - top) / (yMax - yMin) };
 
-    // Map.
-    std::vector<int> mapped(2 * count);
-    for (std::size_t i = 0; i < count; ++i) {
-        mapped[2 * i] = Round(left + (values[2 * i] - xMin) * xScale);
-        mapped[2 * i + 1] = Round(bottom - (values[2 * i + 1] - yMin) * yScale);
-    }
-
-    // Draw: the frame, the line, then the markers over it.
+    // Draw: the frame, the line, then the markers over it; each pass maps the points.
     QImage image(width, height, QImage::Format_RGB32);
     image.fill(White);
+    AfterFill();
     Canvas canvas { reinterpret_cast<uint32_t*>(image.bits()), int(image.bytesPerLine() / 4), width, height };
     canvas.Marker(left, top, right, bottom);
-    for (std::size_t i = 1; i < count; ++i)
-        canvas.Line(mapped[2 * i - 2], mapped[2 * i - 1], mapped[2 * i], mapped[2 * i + 1]);
+    if (lines) {
+        int x0 = map.X(values[0]), y0 = map.Y(values[1]);
+        for (std::size_t i = 1; i < count; ++i) {
+            const int x1 = map.X(values[2 * i]), y1 = map.Y(values[2 * i + 1]);
+            canvas.Line(x0, y0, x1, y1);
+            x0 = x1;
+            y0 = y1;
+        }
+    }
     const int hw = Round(0.01 * width), hh = Round(0.01 * height);
-    if (hw > 0 && hh > 0)
-        for (std::size_t i = 0; i < count; ++i)
-            canvas.Marker(mapped[2 * i] - hw, mapped[2 * i + 1] - hh, mapped[2 * i] + hw, mapped[2 * i + 1] + hh);
+    if (markers && hw > 0 && hh > 0)
+        for (std::size_t i = 0; i < count; ++i) {
+            const int x = map.X(values[2 * i]), y = map.Y(values[2 * i + 1]);
+            canvas.Marker(x - hw, y - hh, x + hw, y + hh);
+        }
 
     // Encode as Plotrax does: Qt's PNG writer at its default level.
     return image.save(QString::fromLocal8Bit(argv[1]), "PNG") ? 0 : 1;

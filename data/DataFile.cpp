@@ -66,18 +66,23 @@ void TrimToSize(data::Points& points)
 
 // Reads `fd` from where it stands into `points`: a regular file of `sizeAtOpen` bytes as
 // ReadOpenDataFile says, or, without a size, a stream (a pipe, a terminal) to its end.
-ReadOutcome ReadBlocks(int fd, std::optional<std::uint64_t> sizeAtOpen, data::Points& points)
+ReadOutcome ReadBlocks(int fd, std::optional<std::uint64_t> sizeAtOpen, data::Points& points,
+                       const ReaderOptions& options)
 {
-    DataFileReader reader(points);
-    std::unique_ptr<char[]> block(new (std::nothrow) char[DataFileBlockBytes]);
-    if (!block) {
-        reader.Fail(ReadProblem::OutOfMemory);
-        return reader.Outcome();
-    }
+    DataFileReader reader(points, options);
     // A file that grows while it is read is read as it was when it was opened: it could
     // otherwise be followed for as long as its writer goes on. A stream has no size.
     const std::uint64_t fileBytes = sizeAtOpen.value_or(0);
     const std::uint64_t limit = !sizeAtOpen ? std::numeric_limits<std::uint64_t>::max() : fileBytes > 0 ? fileBytes : DataFileBlockBytes;
+    // A file is read in blocks large enough to be read on several threads, a stream in
+    // what it gives at a time.
+    const std::size_t blockBytes = !sizeAtOpen ? DataFileBlockBytes
+                                               : std::size_t(std::min<std::uint64_t>(limit, DataFileLargeBlockBytes));
+    std::unique_ptr<char[]> block(new (std::nothrow) char[blockBytes]);
+    if (!block) {
+        reader.Fail(ReadProblem::OutOfMemory);
+        return reader.Outcome();
+    }
     std::uint64_t bytesRead = 0;
     bool first = true;
     ReadProgress* progress = CurrentReadProgress();
@@ -86,7 +91,8 @@ ReadOutcome ReadBlocks(int fd, std::optional<std::uint64_t> sizeAtOpen, data::Po
             reader.Finish();
             break;
         }
-        const std::size_t wanted = std::size_t(std::min<std::uint64_t>(DataFileBlockBytes, limit - bytesRead));
+        // The first block is small: what it gives sizes the point list before the large ones.
+        const std::size_t wanted = std::size_t(std::min<std::uint64_t>(first ? DataFileBlockBytes : blockBytes, limit - bytesRead));
         const ssize_t got = ::read(fd, block.get(), wanted);
         if (got < 0) {
             if (errno == EINTR)
@@ -130,25 +136,25 @@ bool StandardInputClosed = false;
 
 // Standard input is read as it is, whatever it is (a pipe, a terminal, a redirected
 // file), to its end; it stays open.
-DataFileResult ReadStandardInput(data::Points& points)
+DataFileResult ReadStandardInput(data::Points& points, const ReaderOptions& options)
 {
     DataFileResult result;
     result.Opened = true;
     if (StandardInputClosed) {
-        DataFileReader reader(points);
+        DataFileReader reader(points, options);
         reader.Fail(ReadProblem::ReadFailed, EBADF);
         result.Outcome = reader.Outcome();
         return result;
     }
-    result.Outcome = ReadBlocks(STDIN_FILENO, std::nullopt, points);
+    result.Outcome = ReadBlocks(STDIN_FILENO, std::nullopt, points, options);
     return result;
 }
 
 }  // namespace
 
-ReadOutcome ReadOpenDataFile(int fd, std::uint64_t sizeAtOpen, data::Points& points)
+ReadOutcome ReadOpenDataFile(int fd, std::uint64_t sizeAtOpen, data::Points& points, const ReaderOptions& options)
 {
-    return ReadBlocks(fd, sizeAtOpen, points);
+    return ReadBlocks(fd, sizeAtOpen, points, options);
 }
 
 void HoldStandardInput()
@@ -161,11 +167,11 @@ void HoldStandardInput()
     [[maybe_unused]] const int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
 }
 
-DataFileResult ReadDataFile(const std::string& path, data::Points& points)
+DataFileResult ReadDataFile(const std::string& path, data::Points& points, const ReaderOptions& options)
 {
     // Standard input is no named file: it is read before any name is looked at.
     if (path == StandardInputPath)
-        return ReadStandardInput(points);
+        return ReadStandardInput(points, options);
     DataFileResult result;
     if (path.find('\0') != std::string::npos)
         return result;  // no file has such a name
@@ -191,7 +197,7 @@ DataFileResult ReadDataFile(const std::string& path, data::Points& points)
     result.Opened = true;
     if (ReadProgress* progress = CurrentReadProgress())
         progress->Opened(path);
-    result.Outcome = ReadOpenDataFile(file.Get(), std::uint64_t(status.st_size), points);
+    result.Outcome = ReadOpenDataFile(file.Get(), std::uint64_t(status.st_size), points, ForFile(options, path));
     return result;
 }
 

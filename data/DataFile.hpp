@@ -21,7 +21,9 @@ struct DataFileResult {
 // large blocks into `points`, which it sizes from the file so that a long file costs
 // about 12 bytes a point. Anything but a regular file is left unopened. The path "-"
 // reads standard input to its end instead. It shows nothing: the loader tells the user.
-DataFileResult ReadDataFile(const std::string& path, data::Points& points);
+// `options` are the reader options of the command line; a file named .csv or .tsv is read
+// as ForFile says.
+DataFileResult ReadDataFile(const std::string& path, data::Points& points, const ReaderOptions& options = {});
 
 // Keeps standard input for a later read of "-". Call it before anything opens a file:
 // when the program was started with standard input closed, /dev/null takes its place,
@@ -33,9 +35,13 @@ void HoldStandardInput();
 // `sizeAtOpen` bytes of it at most (what the file held when it was opened), and
 // ReadProblem::Truncated when it ends before them. A file of size 0 (what the kernel's
 // own files in /proc show, whatever they hold) is read to its end, one block at most.
-ReadOutcome ReadOpenDataFile(int fd, std::uint64_t sizeAtOpen, data::Points& points);
+ReadOutcome ReadOpenDataFile(int fd, std::uint64_t sizeAtOpen, data::Points& points,
+                             const ReaderOptions& options = {});
 
-// The size of one read from the file.
+// The size of one read from a stream, and the most that a file of size 0 is read to.
 inline constexpr std::size_t DataFileBlockBytes = std::size_t(1) << 20;
+// The size of one read from a regular file (a smaller file is read in one): large enough
+// that the reader's threads share it well, small enough that a step of reading stays short.
+inline constexpr std::size_t DataFileLargeBlockBytes = std::size_t(1) << 24;
 
 }  // namespace data

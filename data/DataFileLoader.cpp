@@ -174,6 +174,33 @@ std::string PaddingMessage(std::string_view path, PadOutcome outcome)
                         " would reach beyond the range of numbers (about 1.7E+38): it is shown without a margin.");
 }
 
+std::string SkippedRowsMessage(std::string_view path, std::uint64_t rows)
+{
+    if (rows == 1)
+        return WithPath("1 row of file ", path, " was skipped: its chosen column is empty or missing.");
+    return WithPath(std::to_string(rows) + " rows of file ", path,
+                    " were skipped: their chosen column is empty or missing.");
+}
+
+std::string SkippedRowsMessage(const std::vector<SkippedRowsNote>& notes)
+{
+    if (notes.size() == 1)
+        return SkippedRowsMessage(notes[0].Path, notes[0].Rows);
+    std::string text = "Rows whose chosen column is empty or missing were skipped:";
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        const std::string entry = (i == 0 ? " " : ", ") + std::to_string(notes[i].Rows) + " in " +
+                                  ShownPath(notes[i].Path);
+        // Room is kept for the files that do not fit.
+        if (i > 0 && text.size() + entry.size() + 40 > ErrorTextLimit) {
+            const std::size_t rest = notes.size() - i;
+            text += ", and some in " + std::to_string(rest) + (rest == 1 ? " further file" : " further files");
+            break;
+        }
+        text += entry;
+    }
+    return text + ".";
+}
+
 namespace {
 
 void Tell(PlotRecord& record, std::string_view text)
@@ -212,7 +239,7 @@ PadOutcome NamedBy(PadOutcome outcome)
 LoadResult LoadDataFile(PlotRecord& record, data::Points& points)
 {
     const std::string& path = record.FilePathBuffer;
-    const DataFileResult read = ReadDataFile(path, points);
+    const DataFileResult read = ReadDataFile(path, points, record.ReaderOptions);
     if (!read.Opened) {
         Tell(record, WithFile("", path, " not found"));
         return LoadResult::NotRead;
@@ -222,6 +249,17 @@ LoadResult LoadDataFile(PlotRecord& record, data::Points& points)
         // Without a window the file is not drawn at all, so what was kept of it is left out.
         const std::optional<std::size_t> kept = record.Messages == nullptr ? std::optional(points.size()) : std::nullopt;
         Tell(record, ReadProblemMessage(path, read.Outcome, kept));
+    }
+    if (read.Outcome.SkippedRows > 0) {
+        if (record.HeldSkippedRows != nullptr) {
+            try {
+                record.HeldSkippedRows->push_back({ path, read.Outcome.SkippedRows });
+            } catch (const std::bad_alloc&) {
+                Tell(record, SkippedRowsMessage(path, read.Outcome.SkippedRows));
+            }
+        } else {
+            Tell(record, SkippedRowsMessage(path, read.Outcome.SkippedRows));
+        }
     }
 
     // The bounds start afresh with the first file since they were last reset, and so does
@@ -243,6 +281,12 @@ LoadResult LoadDataFile(PlotRecord& record, data::Points& points)
     platform::InvalidateRect(record.Window, nullptr, true);
     record.DataLoaded = true;
     return readWhole ? LoadResult::ReadWhole : LoadResult::ReadInPart;
+}
+
+void TellSkippedRows(PlotRecord& record, const std::vector<SkippedRowsNote>& notes)
+{
+    if (!notes.empty())
+        Tell(record, SkippedRowsMessage(notes));
 }
 
 LoadResult OpenDataSet(PlotRecord& record, bool accepted)

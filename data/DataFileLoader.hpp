@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace data {
 
@@ -28,6 +29,8 @@ enum class LoadResult : uint8_t {
 // empty one, or one that stops at a bad token) has its points widen and pad the bounds,
 // repaints and sets DataLoaded. An axis that cannot be padded is told once, not at every
 // further file, until the bounds are reset; the repaint is asked for after that message.
+// The file is read with record.ReaderOptions; rows of a table that were skipped are told
+// after any other problem of the read (or held, see PlotRecord::HeldSkippedRows).
 LoadResult LoadDataFile(PlotRecord& record, data::Points& points);
 
 // The steps of Open after the file dialog: when `accepted`, LoadDataFile; then, in every
@@ -46,6 +49,13 @@ LoadResult OpenDataSet(PlotRecord& record, bool accepted);
 std::string ReadProblemMessage(std::string_view path, const ReadOutcome& outcome,
                                std::optional<std::size_t> pointsKept);
 std::string PaddingMessage(std::string_view path, PadOutcome outcome);
+// The rows of a table that were left out because a chosen column is empty or missing: of
+// one file, or of several in one message.
+std::string SkippedRowsMessage(std::string_view path, std::uint64_t rows);
+std::string SkippedRowsMessage(const std::vector<SkippedRowsNote>& notes);
+// Tells the skipped rows that were held while several files loaded, in one message; nothing
+// when there are none.
+void TellSkippedRows(PlotRecord& record, const std::vector<SkippedRowsNote>& notes);
 // A token as the user can read it, shown as platform::ShownText shows any text, cut after
 // at most 32 bytes of what is shown, between characters, with "..." when longer (or when
 // the file's token was longer still).

@@ -1,35 +1,564 @@
 #include "data/DataFileReader.hpp"
 
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <type_traits>
 #include <new>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include <sys/mman.h>
 
 namespace data {
+
+// Values are paired into points by copying their bytes: a point is its X and its Y.
+static_assert(sizeof(DataPoint) == 2 * sizeof(real::Real) && std::is_trivially_copyable_v<DataPoint>);
+
+namespace {
+
+constexpr std::size_t NoCut = std::size_t(-1);
+// The bytes of a .csv or .tsv file held back, at most, while its first line is looked for.
+constexpr std::size_t ProbeLimit = std::size_t(1) << 20;
+
+std::atomic<int> ThreadsLeft { -1 };
+
+// A thread for `work`, unless the limit of the tests is reached: then it fails as
+// std::thread fails when the system cannot start one.
+template <typename Work>
+std::thread StartThread(Work&& work)
+{
+    int left = ThreadsLeft.load();
+    while (left > 0 && !ThreadsLeft.compare_exchange_weak(left, left - 1)) {
+    }
+    if (left == 0)
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    return std::thread(std::forward<Work>(work));
+}
+
+unsigned MachineThreads()
+{
+    static const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 64u);
+    return threads;
+}
+
+// Whether a piece may start at `at`: right after an LF, or after a CR that no LF follows,
+// so that no token, row or CR LF is split and each piece counts its own lines.
+bool CutAfter(std::string_view bytes, std::size_t at)
+{
+    const char c = bytes[at];
+    return c == '\n' || (c == '\r' && at + 1 < bytes.size() && bytes[at + 1] != '\n');
+}
+
+// The first place after `from` where a piece may start, or NoCut.
+std::size_t NextCut(std::string_view bytes, std::size_t from)
+{
+    for (std::size_t at = from; at < bytes.size(); ++at)
+        if (CutAfter(bytes, at))
+            return at + 1;
+    return NoCut;
+}
+
+std::size_t LastCut(std::string_view bytes)
+{
+    for (std::size_t at = bytes.size(); at-- > 0;)
+        if (CutAfter(bytes, at))
+            return at + 1;
+    return NoCut;
+}
+
+}  // namespace
+
+// One piece of a block, read on its own thread as if it were a file of its own.
+struct DataFileReader::Piece {
+    std::string_view Bytes;
+    std::vector<real::Real> Values;
+    std::vector<std::uint64_t> RowNumbers;  // X is column 0: each point's row in the piece
+    std::uint64_t Lines = 0;                // the line ends in the piece
+    std::uint64_t Rows = 0;
+    std::uint64_t Skipped = 0;
+    bool Ended = false;                     // a byte 26
+    ReadProblem Problem = ReadProblem::None;  // BadToken or OutOfMemory
+    real::ParseError TokenError = real::ParseError::None;
+    std::uint64_t Line = 0;  // the bad token's, 1-based within the piece
+    std::string Token;
+    std::uint64_t TokenLength = 0;
+
+    // Starts on `bytes`, keeping the room of the values of the piece before.
+    void Start(std::string_view bytes)
+    {
+        Bytes = bytes;
+        Values.clear();
+        RowNumbers.clear();
+        Lines = Rows = Skipped = 0;
+        Ended = false;
+        Problem = ReadProblem::None;
+        Line = 0;
+    }
+};
+
+DataFileReader::DataFileReader(data::Points& points, const ReaderOptions& options)
+    : Target(points), Options(options), Threads(MachineThreads())
+{
+    if (!Options.Table)
+        PlainScanner.emplace(Options.SkipLines, Options.CommentChars);
+    else if (Options.FindSeparator)
+        Probing = true;
+    else
+        Table.emplace(Options, Options.FindHeader);
+}
+
+DataFileReader::~DataFileReader() = default;
+
+// Once the read has ended, the pieces' room is given back.
+void DataFileReader::ReleasePieces()
+{
+    std::vector<Piece>().swap(Pieces);
+}
+
+bool DataFileReader::Steady() const
+{
+    return PlainScanner ? PlainScanner->PastSkippedLines() : Table->Steady();
+}
+
+void DataFileReader::CountSkipped()
+{
+    Result.SkippedRows = (Table ? Table->SkippedRows() : 0) + SkippedInPieces;
+}
+
+// Pairs `values` into Target after what it holds (and a pending X); clears them.
+bool DataFileReader::Append(std::vector<real::Real>& values)
+{
+    const std::size_t count = values.size();
+    std::size_t used = 0;
+    try {
+        if (HavePendingX && count > 0) {
+            Target.push_back(DataPoint { PendingX, values[0] });
+            HavePendingX = false;
+            used = 1;
+        }
+        const std::size_t pairs = (count - used) / 2;
+        if (pairs > 0) {
+            const std::size_t before = Target.size();
+            Target.resize(before + pairs);
+            std::memcpy(static_cast<void*>(Target.data() + before), values.data() + used, pairs * sizeof(DataPoint));
+            used += 2 * pairs;
+        }
+    } catch (const std::bad_alloc&) {
+        // The list is as it was before the point that did not fit.
+        values.clear();
+        Fail(ReadProblem::OutOfMemory);
+        return false;
+    }
+    if (used < count) {
+        PendingX = values[used];
+        HavePendingX = true;
+    }
+    values.clear();
+    return true;
+}
+
+// Pairs the value of `token` with the pending X into Target, or keeps it as the next X.
+// False when the read stops: a bad token, or the list could not grow.
+bool DataFileReader::TakeValue(const DataFileScanner::Token& token)
+{
+    const real::ParseResult value = real::ParseToken(token.Text);
+    if (!value.Ok()) {
+        Result.Problem = ReadProblem::BadToken;
+        Result.TokenError = value.Error;
+        Result.Line = token.Line;
+        Result.TokenLength = token.Length;
+        Result.Token.assign(token.Text);
+        Stopped = true;
+        return false;
+    }
+    if (!HavePendingX) {
+        PendingX = value.Value;
+        HavePendingX = true;
+        return true;
+    }
+    try {
+        Target.push_back(DataPoint { PendingX, value.Value });
+    } catch (const std::bad_alloc&) {
+        // push_back leaves the list as it was: every point before this one stays.
+        Fail(ReadProblem::OutOfMemory);
+        return false;
+    }
+    HavePendingX = false;
+    return true;
+}
+
+void DataFileReader::TakeTableStop()
+{
+    const TableScanner::Stop& stop = Table->Stopped();
+    if (stop.Problem == TableScanner::Stop::Why::BadToken) {
+        Result.Problem = ReadProblem::BadToken;
+        Result.TokenError = stop.TokenError;
+        Result.Line = stop.Line;
+        Result.TokenLength = stop.TokenLength;
+        Result.Token.assign(stop.Token);
+        Stopped = true;
+    } else if (stop.Problem == TableScanner::Stop::Why::OutOfMemory) {
+        Fail(ReadProblem::OutOfMemory);
+    } else if (Table->Ended()) {
+        Stopped = true;
+    }
+}
+
+// Reads `bytes` on the calling thread, going on from the bytes before.
+void DataFileReader::FeedInOrder(std::string_view bytes)
+{
+    if (PlainScanner) {
+        PlainScanner->Feed(bytes);
+        DataFileScanner::Token token;
+        while (PlainScanner->Next(token))
+            if (!TakeValue(token))
+                return;
+        if (PlainScanner->Ended())
+            Stopped = true;
+        return;
+    }
+    // In slices, so that the values waiting to be paired stay few.
+    constexpr std::size_t slice = std::size_t(1) << 16;
+    for (std::size_t at = 0; at < bytes.size() || at == 0; at += slice) {
+        const bool going = Table->Feed(bytes.substr(at, slice), Values, nullptr);
+        if (!Append(Values) || !going)
+            break;
+    }
+    if (!Stopped)
+        TakeTableStop();
+    CountSkipped();
+}
+
+void DataFileReader::ReadPiece(Piece& piece) const
+{
+    try {
+        piece.Values.reserve(piece.Bytes.size() / 6);
+        if (PlainScanner) {
+            DataFileScanner scanner(0, Options.CommentChars);
+            scanner.Feed(piece.Bytes);
+            DataFileScanner::Token token;
+            while (scanner.Next(token)) {
+                const real::ParseResult value = real::ParseToken(token.Text);
+                if (!value.Ok()) {
+                    piece.Problem = ReadProblem::BadToken;
+                    piece.TokenError = value.Error;
+                    piece.Line = token.Line;
+                    piece.TokenLength = token.Length;
+                    piece.Token.assign(token.Text);
+                    return;
+                }
+                piece.Values.push_back(value.Value);
+            }
+            piece.Ended = scanner.Ended();
+            piece.Lines = scanner.Line() - 1;
+            return;
+        }
+        ReaderOptions steady = Options;
+        steady.SkipLines = 0;
+        TableScanner scanner(steady, false);
+        scanner.Feed(piece.Bytes, piece.Values, Options.XColumn == 0 ? &piece.RowNumbers : nullptr);
+        piece.Ended = scanner.Ended();
+        piece.Lines = scanner.Line() - 1;
+        piece.Rows = scanner.Rows();
+        piece.Skipped = scanner.SkippedRows();
+        const TableScanner::Stop& stop = scanner.Stopped();
+        if (stop.Problem == TableScanner::Stop::Why::BadToken) {
+            piece.Problem = ReadProblem::BadToken;
+            piece.TokenError = stop.TokenError;
+            piece.Line = stop.Line;
+            piece.TokenLength = stop.TokenLength;
+            piece.Token.assign(stop.Token);
+        } else if (stop.Problem == TableScanner::Stop::Why::OutOfMemory) {
+            piece.Problem = ReadProblem::OutOfMemory;
+        }
+    } catch (const std::bad_alloc&) {
+        // What was read of the piece stays; the points after it are not wanted.
+        if (piece.Values.size() % 2 != 0 && Table)
+            piece.Values.pop_back();
+        piece.Problem = ReadProblem::OutOfMemory;
+    }
+}
+
+// Makes the memory of the points that a block is likely to add ready for them, while the
+// threads read it: a long list would otherwise have each of its pages found empty and
+// filled in turn on the calling thread, at the cost of a fifth of the whole read. The
+// list's contents are not touched.
+static void PrepareRoom(const data::Points& target, std::size_t points)
+{
+#ifdef MADV_POPULATE_WRITE
+    const std::size_t room = std::min(points, target.capacity() - target.size());
+    if (room == 0)
+        return;
+    constexpr std::uintptr_t page = 4096;
+    auto from = reinterpret_cast<std::uintptr_t>(target.data() + target.size());
+    auto to = reinterpret_cast<std::uintptr_t>(target.data() + target.size() + room);
+    from = (from + page - 1) & ~(page - 1);
+    to &= ~(page - 1);
+    if (from < to)
+        ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+#else
+    (void)target;
+    (void)points;
+#endif
+}
+
+// Reads `bytes`, which start and end at line ends, in pieces on several threads, and
+// takes their points in order as if they had been read in order.
+void DataFileReader::ReadPieces(std::string_view bytes)
+{
+    // More pieces than threads, taken in turn, so that a thread the system holds back
+    // delays only its own piece.
+    const std::size_t count = std::min<std::size_t>(std::size_t(Threads) * PiecesPerThread, bytes.size() / PieceBytes);
+    std::vector<Piece>& pieces = Pieces;
+    try {
+        pieces.resize(count);
+        std::size_t from = 0;
+        std::size_t used = 0;
+        for (std::size_t i = 1; i < count; ++i) {
+            const std::size_t cut = NextCut(bytes, std::max(from, bytes.size() / count * i));
+            if (cut == NoCut || cut >= bytes.size())
+                break;
+            pieces[used++].Start(bytes.substr(from, cut - from));
+            from = cut;
+        }
+        pieces[used++].Start(bytes.substr(from));
+        pieces.resize(used);
+    } catch (const std::bad_alloc&) {
+        pieces.clear();
+        FeedInOrder(bytes);
+        return;
+    }
+    if (pieces.size() < 2) {
+        FeedInOrder(bytes);
+        return;
+    }
+
+    // As many points as the block likely holds, from what the file gave so far.
+    const std::size_t likely = ValuesRead > 0 && BytesRead > 0
+        ? std::size_t(double(bytes.size()) * double(ValuesRead) / double(BytesRead) / 2 * 1.05)
+        : bytes.size() / 16;
+    {
+        std::vector<std::thread> threads;
+        std::atomic<std::size_t> next { 0 };
+        const auto readPieces = [this, &pieces, &next] {
+            for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < pieces.size();)
+                ReadPiece(pieces[i]);
+        };
+        const std::size_t helpers = std::min<std::size_t>(Threads, pieces.size()) - 1;
+        // The room for the threads comes first: a thread started must be kept to be joined.
+        bool room = true;
+        try {
+            threads.reserve(helpers + 1);
+        } catch (const std::bad_alloc&) {
+            room = false;
+        }
+        try {
+            for (std::size_t i = 0; room && i < helpers; ++i)
+                threads.push_back(StartThread(readPieces));
+            if (room)
+                threads.push_back(StartThread([this, likely] { PrepareRoom(Target, likely); }));
+        } catch (const std::exception&) {
+            // A thread that cannot be started leaves its pieces to the others and to the
+            // calling thread, which reads until none is left.
+        }
+        readPieces();
+        for (std::thread& thread : threads)
+            thread.join();
+    }
+
+    const std::uint64_t firstLine = PlainScanner ? PlainScanner->Line() : Table->Line();
+    const std::uint64_t rowsBefore = Table ? Table->Rows() : 0;
+    std::uint64_t lines = 0;
+    std::uint64_t rows = 0;
+    for (Piece& piece : pieces) {
+        if (piece.Problem == ReadProblem::OutOfMemory) {
+            // A helper thread may run short where the calling thread does not: the system
+            // can refuse a thread the room of its own heap. Only a second failure here is
+            // the file's.
+            std::vector<real::Real>().swap(piece.Values);
+            std::vector<std::uint64_t>().swap(piece.RowNumbers);
+            piece.Start(piece.Bytes);
+            ReadPiece(piece);
+        }
+        if (!piece.RowNumbers.empty()) {
+            for (std::size_t k = 0; k < piece.RowNumbers.size(); ++k)
+                piece.Values[2 * k] = real::Real::FromInt(std::int64_t(rowsBefore + rows + piece.RowNumbers[k]));
+        }
+        SkippedInPieces += piece.Skipped;
+        CountSkipped();
+        ValuesRead += piece.Values.size();
+        BytesRead += piece.Bytes.size();
+        if (!Append(piece.Values))
+            return;
+        if (piece.Problem == ReadProblem::BadToken) {
+            Result.Problem = ReadProblem::BadToken;
+            Result.TokenError = piece.TokenError;
+            Result.Line = firstLine + lines + piece.Line - 1;
+            Result.TokenLength = piece.TokenLength;
+            Result.Token = std::move(piece.Token);
+            Stopped = true;
+            return;
+        }
+        if (piece.Problem == ReadProblem::OutOfMemory) {
+            Fail(ReadProblem::OutOfMemory);
+            return;
+        }
+        if (piece.Ended) {
+            Stopped = true;
+            return;
+        }
+        lines += piece.Lines;
+        rows += piece.Rows;
+    }
+    if (PlainScanner)
+        PlainScanner->SkipPast(lines);
+    else
+        Table->SkipPast(lines, rows);
+}
+
+void DataFileReader::FeedBlock(std::string_view block)
+{
+    std::size_t at = 0;
+    // The room of the pieces is kept while large blocks come, not while a file is followed
+    // in small steps.
+    if (block.size() < 4 * PieceBytes && !Pieces.empty())
+        ReleasePieces();
+    if (Threads > 1 && block.size() >= 4 * PieceBytes) {
+        // The first line goes on from the block before; the lines that are skipped, and a
+        // row that may be a header, are read in order.
+        do {
+            const std::size_t cut = NextCut(block, at);
+            if (cut == NoCut)
+                break;
+            FeedInOrder(block.substr(at, cut - at));
+            at = cut;
+            if (Stopped)
+                return;
+        } while (!Steady());
+        const std::size_t last = LastCut(block);
+        if (last != NoCut && last > at && last - at >= 4 * PieceBytes) {
+            ReadPieces(block.substr(at, last - at));
+            at = last;
+            if (Stopped)
+                return;
+        }
+    }
+    FeedInOrder(block.substr(at));
+}
+
+// For a .csv or .tsv file: finds the separator in the first line that holds data (not
+// skipped, not empty once its comment is left out), once that line has ended in `bytes`
+// (or `bytes` is all there is), and makes the table's scanner. False while it has not.
+bool DataFileReader::DecideSeparators(std::string_view bytes, bool whole)
+{
+    std::uint64_t line = 0;
+    std::size_t lineStart = 0;
+    std::size_t contentEnd = std::string_view::npos;  // where the line's data ends: its comment
+    bool content = false;
+    std::size_t at = 0;
+    for (; at < bytes.size(); ++at) {
+        const auto c = static_cast<unsigned char>(bytes[at]);
+        if (c == DataFileScanner::EndOfData)
+            break;
+        if (c == '\r' || c == '\n') {
+            if (content)
+                break;
+            // A CR LF ends one line.
+            if (!(c == '\n' && at > 0 && bytes[at - 1] == '\r'))
+                ++line;
+            lineStart = at + 1;
+            contentEnd = std::string_view::npos;
+        } else if (line < Options.SkipLines || contentEnd != std::string_view::npos) {
+        } else if (Options.CommentChars.find(char(c)) != std::string::npos) {
+            contentEnd = at;
+        } else if (c > 32) {
+            content = true;
+        }
+    }
+    if (at == bytes.size() && !whole)
+        return false;
+    const std::string_view data = bytes.substr(lineStart, std::min(at, contentEnd) - lineStart);
+    for (const char separator : { '\t', ',', ';' }) {
+        if (data.find(separator) != std::string_view::npos) {
+            Options.Separators.assign(1, separator);
+            break;
+        }
+    }
+    Table.emplace(Options, Options.FindHeader);
+    Probing = false;
+    return true;
+}
+
+void DataFileReader::FlushProbe()
+{
+    if (!Probing)
+        return;
+    DecideSeparators(Probe, true);
+    const std::string probe = std::move(Probe);
+    Probe.clear();
+    FeedBlock(probe);
+}
 
 bool DataFileReader::Feed(std::string_view block)
 {
     if (Stopped)
         return false;
-    Scanner.Feed(block);
-    DataFileScanner::Token token;
-    while (!Stopped && Scanner.Next(token))
-        Take(token);
-    if (Scanner.Ended())
-        Stopped = true;
+    if (Probing) {
+        if (Probe.empty() && DecideSeparators(block, false)) {
+            FeedBlock(block);
+            return !Stopped;
+        }
+        try {
+            Probe.append(block);
+        } catch (const std::bad_alloc&) {
+            Probe.clear();
+            Probing = false;
+            Fail(ReadProblem::OutOfMemory);
+            return false;
+        }
+        if (!DecideSeparators(Probe, Probe.size() >= ProbeLimit))
+            return true;
+        Probing = true;
+        FlushProbe();
+        return !Stopped;
+    }
+    FeedBlock(block);
     return !Stopped;
 }
 
 void DataFileReader::Finish()
 {
-    DataFileScanner::Token token;
-    if (!Stopped && Scanner.Finish(token))
-        Take(token);
+    FlushProbe();
+    if (Stopped)
+        return;
+    if (PlainScanner) {
+        DataFileScanner::Token token;
+        if (PlainScanner->Finish(token))
+            TakeValue(token);
+    } else {
+        Table->Finish(Values, nullptr);
+        if (Append(Values))
+            TakeTableStop();
+        CountSkipped();
+    }
     Stopped = true;
+    ReleasePieces();
 }
 
 void DataFileReader::Fail(ReadProblem problem, int systemError)
 {
+    // The rows that a .csv file's first bytes held are read before the read stops.
+    if (!Stopped && Probing && problem != ReadProblem::OutOfMemory)
+        FlushProbe();
+    if (!Stopped || Result.Problem == ReadProblem::None) {
+        Result.Problem = problem;
+        Result.SystemError = systemError;
+    }
     Stopped = true;
-    Result.Problem = problem;
-    Result.SystemError = systemError;
+    CountSkipped();
+    ReleasePieces();
 }
 
 void DataFileReader::Cut(std::uint64_t bytesRead, std::uint64_t bytesAtOpen)
@@ -39,36 +568,11 @@ void DataFileReader::Cut(std::uint64_t bytesRead, std::uint64_t bytesAtOpen)
     Result.BytesAtOpen = bytesAtOpen;
 }
 
-void DataFileReader::Take(const DataFileScanner::Token& token)
-{
-    const real::ParseResult value = real::ParseToken(token.Text);
-    if (!value.Ok()) {
-        Stopped = true;
-        Result.Problem = ReadProblem::BadToken;
-        Result.TokenError = value.Error;
-        Result.Line = token.Line;
-        Result.TokenLength = token.Length;
-        Result.Token.assign(token.Text);
-        return;
-    }
-    if (!HavePendingX) {
-        PendingX = value.Value;
-        HavePendingX = true;
-        return;
-    }
-    try {
-        Target.push_back(DataPoint { PendingX, value.Value });
-    } catch (const std::bad_alloc&) {
-        // push_back leaves the list as it was: every point before this one stays.
-        Fail(ReadProblem::OutOfMemory);
-        return;
-    }
-    HavePendingX = false;
-}
+void LimitReaderThreads(int threads) { ThreadsLeft.store(threads < 0 ? -1 : threads); }
 
-ReadOutcome ReadDataBytes(std::string_view bytes, data::Points& points)
+ReadOutcome ReadDataBytes(std::string_view bytes, data::Points& points, const ReaderOptions& options)
 {
-    DataFileReader reader(points);
+    DataFileReader reader(points, options);
     if (reader.Feed(bytes))
         reader.Finish();
     return reader.Outcome();

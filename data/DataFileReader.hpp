@@ -2,11 +2,16 @@
 
 #include "data/DataFileScanner.hpp"
 #include "data/DataSet.hpp"
+#include "data/ReaderOptions.hpp"
+#include "data/TableScanner.hpp"
 #include "real/RealParse.hpp"
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace data {
 
@@ -29,15 +34,22 @@ struct ReadOutcome {
     int SystemError = 0;                                   // ReadFailed: the errno value
     std::uint64_t BytesRead = 0;                           // Truncated: what the file still gave
     std::uint64_t BytesAtOpen = 0;                         // Truncated: its size when it was opened
+    std::uint64_t SkippedRows = 0;  // a table's rows left out: their chosen column empty or missing
     friend bool operator==(const ReadOutcome&, const ReadOutcome&) = default;
 };
 
-// Turns the tokens of a data file into points: the values pair up in file order (X, Y),
-// and a last value without its partner is dropped. Reading stops at the end of the data
-// or at the first bad token. It reads bytes, not files: ReadDataFile gives it the blocks.
+// Turns the bytes of a data file into points. In the plain format the values pair up in
+// file order (X, Y), and a last value without its partner is dropped; as a table (see
+// ReaderOptions) each row gives one point. Reading stops at the end of the data or at the
+// first bad token. It reads bytes, not files: ReadDataFile gives it the blocks, in any
+// sizes. A large block is cut at line ends into pieces read on several threads, which have
+// all ended when Feed returns; the result is the same as reading it in order, except that
+// when memory runs out the points kept may stop at another point (they are always the
+// first ones of the file).
 class DataFileReader {
 public:
-    explicit DataFileReader(data::Points& points) : Target(points) {}
+    explicit DataFileReader(data::Points& points, const ReaderOptions& options = {});
+    ~DataFileReader();
     DataFileReader(const DataFileReader&) = delete;
     DataFileReader& operator=(const DataFileReader&) = delete;
 
@@ -54,18 +66,60 @@ public:
 
     const ReadOutcome& Outcome() const { return Result; }
 
-private:
-    void Take(const DataFileScanner::Token& token);
+    // The most threads a block is read on, the calling thread included; 1 reads every block
+    // in order on the calling thread. The default is the number of the machine's cores.
+    // No piece is smaller than `pieceBytes`, and a block is cut only when it holds four
+    // such pieces: below MinPieceBytes, starting a thread costs more than it saves.
+    void SetThreads(unsigned threads, std::size_t pieceBytes = MinPieceBytes)
+    {
+        Threads = threads == 0 ? 1 : threads;
+        PieceBytes = pieceBytes == 0 ? 1 : pieceBytes;
+    }
 
-    DataFileScanner Scanner;
+    static constexpr std::size_t MinPieceBytes = std::size_t(1) << 16;
+    static constexpr unsigned PiecesPerThread = 4;
+    static constexpr std::size_t ParallelBytes = 4 * MinPieceBytes;  // the least block cut, by default
+
+private:
+    struct Piece;
+
+    void FeedBlock(std::string_view block);
+    void FeedInOrder(std::string_view bytes);
+    void ReadPieces(std::string_view bytes);
+    void ReadPiece(Piece& piece) const;
+    bool Steady() const;
+    bool Append(std::vector<real::Real>& values);
+    bool TakeValue(const DataFileScanner::Token& token);
+    void TakeTableStop();
+    bool DecideSeparators(std::string_view bytes, bool whole);
+    void FlushProbe();
+    void CountSkipped();
+    void ReleasePieces();
+
     data::Points& Target;
+    ReaderOptions Options;  // for a .csv or .tsv name, with its separator once it is found
+    std::optional<DataFileScanner> PlainScanner;
+    std::optional<TableScanner> Table;
+    bool Probing = false;  // the separator is not known yet: the bytes wait in Probe
+    std::string Probe;
+    std::vector<real::Real> Values;  // read in order, not yet paired into Target
     real::Real PendingX;
     bool HavePendingX = false;
     bool Stopped = false;
+    unsigned Threads;
+    std::size_t PieceBytes = MinPieceBytes;
+    std::uint64_t SkippedInPieces = 0;
+    std::vector<Piece> Pieces;      // kept from block to block, with the room of their values
+    std::uint64_t ValuesRead = 0;   // by the pieces so far, in BytesRead bytes
+    std::uint64_t BytesRead = 0;
     ReadOutcome Result;
 };
 
+// For the program's tests: at most `threads` more threads start for reading pieces; the
+// next start fails as it does when the system has no thread to give. Negative: no limit.
+void LimitReaderThreads(int threads);
+
 // Reads a whole file's bytes, already in memory, into `points`.
-ReadOutcome ReadDataBytes(std::string_view bytes, data::Points& points);
+ReadOutcome ReadDataBytes(std::string_view bytes, data::Points& points, const ReaderOptions& options = {});
 
 }  // namespace data

@@ -5,16 +5,34 @@
 
 namespace data {
 
-namespace {
-
-constexpr bool IsTokenByte(unsigned char c) { return c > 32; }
-
-}  // namespace
+DataFileScanner::DataFileScanner(std::uint64_t skipLines, std::string_view commentBytes)
+    : LinesToSkip(skipLines), Ignoring(skipLines > 0)
+{
+    for (int c = 0; c < 256; ++c)
+        Kinds[c] = c > 32 ? TokenByte : Blank;
+    Kinds['\r'] = CarriageReturn;
+    Kinds['\n'] = LineFeed;
+    Kinds[EndOfData] = DataEnd;
+    for (const char c : commentBytes) {
+        if (static_cast<unsigned char>(c) > 32) {
+            Kinds[static_cast<unsigned char>(c)] = CommentByte;
+            HasComments = true;
+        }
+    }
+}
 
 void DataFileScanner::Feed(std::string_view block)
 {
     Pos = reinterpret_cast<const unsigned char*>(block.data());
     End = Pos + block.size();
+}
+
+void DataFileScanner::EndLine()
+{
+    ++CurrentLine;
+    if (LinesToSkip > 0)
+        --LinesToSkip;
+    Ignoring = LinesToSkip > 0;
 }
 
 bool DataFileScanner::Next(Token& token)
@@ -27,7 +45,7 @@ bool DataFileScanner::Next(Token& token)
     if (Holding) {
         // The held token goes on at the front of this block.
         const unsigned char* start = p;
-        while (p < end && IsTokenByte(*p))
+        while (p < end && Kinds[*p] == TokenByte)
             ++p;
         const auto more = std::size_t(p - start);
         if (more > 0 && HeldLength < MaxTokenBytes) {
@@ -44,23 +62,53 @@ bool DataFileScanner::Next(Token& token)
         return true;
     }
 
-    while (p < end && !IsTokenByte(*p)) {
-        const unsigned char c = *p;
-        if (c == EndOfData) {
-            EndReached = true;
-            Pos = p;
-            return false;
+    const bool simple = !HasComments && LinesToSkip == 0;
+    if (simple) {
+        // The plain format as it mostly comes: only separators, line ends and a byte 26.
+        std::uint64_t line = CurrentLine;
+        bool afterCarriageReturn = AfterCarriageReturn;
+        while (p < end && *p <= 32) {
+            const unsigned char c = *p;
+            if (c == EndOfData) {
+                CurrentLine = line;
+                EndReached = true;
+                Pos = p;
+                return false;
+            }
+            if (c == '\n') {
+                if (!afterCarriageReturn)
+                    ++line;
+                afterCarriageReturn = false;
+            } else {
+                if (c == '\r')
+                    ++line;
+                afterCarriageReturn = c == '\r';
+            }
+            ++p;
         }
-        if (c == '\n') {
-            if (!AfterCarriageReturn)
-                ++Line;
-            AfterCarriageReturn = false;
-        } else {
-            if (c == '\r')
-                ++Line;
-            AfterCarriageReturn = c == '\r';
+        CurrentLine = line;
+        AfterCarriageReturn = afterCarriageReturn;
+    } else {
+        while (p < end && (Ignoring || Kinds[*p] != TokenByte)) {
+            const Kind kind = Kinds[*p];
+            if (kind == DataEnd) {
+                EndReached = true;
+                Pos = p;
+                return false;
+            }
+            if (kind == LineFeed) {
+                if (!AfterCarriageReturn)
+                    EndLine();
+                AfterCarriageReturn = false;
+            } else {
+                if (kind == CarriageReturn)
+                    EndLine();
+                else if (kind == CommentByte)
+                    Ignoring = true;
+                AfterCarriageReturn = kind == CarriageReturn;
+            }
+            ++p;
         }
-        ++p;
     }
     if (p == end) {
         Pos = p;
@@ -69,18 +117,24 @@ bool DataFileScanner::Next(Token& token)
 
     AfterCarriageReturn = false;
     const unsigned char* start = p;
-    while (p < end && IsTokenByte(*p))
-        ++p;
+    if (simple) {
+        while (p < end && *p > 32)
+            ++p;
+    } else {
+        while (p < end && Kinds[*p] == TokenByte)
+            ++p;
+    }
     const auto length = std::size_t(p - start);
     Pos = p;
     if (p == end) {
         Holding = true;
         HeldLength = length;
-        HeldLine = Line;
+        HeldLine = CurrentLine;
         std::memcpy(Held, start, std::min(length, MaxTokenBytes));
         return false;
     }
-    token = { std::string_view(reinterpret_cast<const char*>(start), std::min(length, MaxTokenBytes)), length, Line };
+    token = { std::string_view(reinterpret_cast<const char*>(start), std::min(length, MaxTokenBytes)), length,
+              CurrentLine };
     return true;
 }
 

@@ -1,14 +1,22 @@
 #pragma once
 
 #include "data/DataSets.hpp"
+#include "data/ReaderOptions.hpp"
 #include "data/WorldBounds.hpp"
 #include "platform/Types.hpp"
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace data {
+
+// A file whose table rows were skipped (their chosen column empty or missing), and how many.
+struct SkippedRowsNote {
+    std::string Path;
+    std::uint64_t Rows = 0;
+};
 
 // Where the loader's messages go when no window shows them: the command-line tool writes
 // them to standard error. A file that fails there is not drawn at all, so its messages
@@ -33,6 +41,10 @@ struct PlotRecord {
     MessageSink* Messages = nullptr;  // nullptr: the loader's messages are ShowError boxes
     data::PadOutcome PaddingTold;     // each axis that the user has been told cannot be padded
                                       // (how), since the bounds were last reset
+    data::ReaderOptions ReaderOptions;  // how files are read: the command line's reader options
+    // Not nullptr: the files loaded add their skipped rows here instead of telling them, so
+    // that one message tells them all (TellSkippedRows).
+    std::vector<SkippedRowsNote>* HeldSkippedRows = nullptr;
 };
 
 }  // namespace data

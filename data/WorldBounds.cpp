@@ -1,6 +1,11 @@
 #include "data/WorldBounds.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
+#include <new>
+#include <thread>
+#include <vector>
 
 namespace data {
 
@@ -30,7 +35,10 @@ void WidenWorldBounds(WorldBounds& bounds, const DataPoint& point, bool dataLoad
     firstPointPending = false;
 }
 
-void WidenWorldBounds(WorldBounds& bounds, std::span<const DataPoint> points, bool dataLoaded)
+namespace {
+
+// WidenWorldBounds of a list on the calling thread.
+void WidenInOrder(WorldBounds& bounds, std::span<const DataPoint> points, bool dataLoaded)
 {
     if (points.empty())
         return;
@@ -58,6 +66,69 @@ void WidenWorldBounds(WorldBounds& bounds, std::span<const DataPoint> points, bo
             yMin = y;
             bounds.YMin = point.Y;
         }
+    }
+}
+
+// A list is shared among threads from this many points on, each taking a part of at
+// least a quarter of them.
+constexpr std::size_t SharedFrom = std::size_t(1) << 20;
+
+}  // namespace
+
+void WidenWorldBounds(WorldBounds& bounds, std::span<const DataPoint> points, bool dataLoaded)
+{
+    const std::size_t threads = std::min<std::size_t>(std::thread::hardware_concurrency(), 16);
+    const std::size_t parts = std::min(threads, points.size() / (SharedFrom / 4));
+    if (points.size() < SharedFrom || parts < 2) {
+        WidenInOrder(bounds, points, dataLoaded);
+        return;
+    }
+    // Each part's own bounds, as if it were the first file; then the parts widen the
+    // bounds in order, by the same strict tests, which gives what one pass gives: a bound
+    // is the least or greatest value, the first one met of equal ones.
+    std::array<WorldBounds, 16> own;
+    const std::size_t share = points.size() / parts;
+    const auto part = [&](std::size_t i) {
+        const std::size_t from = i * share;
+        WidenInOrder(own[i], points.subspan(from, i + 1 == parts ? points.size() - from : share), false);
+    };
+    {
+        std::vector<std::thread> helpers;
+        try {
+            helpers.reserve(parts - 1);
+        } catch (const std::bad_alloc&) {
+        }
+        std::size_t started = 1;
+        for (; started < parts; ++started) {
+            try {
+                helpers.emplace_back(part, started);
+            } catch (const std::exception&) {
+                break;
+            }
+        }
+        part(0);
+        // The parts no thread could be started for.
+        for (std::size_t i = started; i < parts; ++i)
+            part(i);
+        for (std::thread& helper : helpers)
+            helper.join();
+    }
+    bool firstPointPending = true;
+    for (std::size_t i = 0; i < parts; ++i) {
+        const WorldBounds& b = own[i];
+        if (!dataLoaded && firstPointPending) {
+            bounds = b;
+        } else {
+            if (OrderKey(b.XMin) < OrderKey(bounds.XMin))
+                bounds.XMin = b.XMin;
+            if (OrderKey(b.XMax) > OrderKey(bounds.XMax))
+                bounds.XMax = b.XMax;
+            if (OrderKey(b.YMax) > OrderKey(bounds.YMax))
+                bounds.YMax = b.YMax;
+            if (OrderKey(b.YMin) < OrderKey(bounds.YMin))
+                bounds.YMin = b.YMin;
+        }
+        firstPointPending = false;
     }
 }
 

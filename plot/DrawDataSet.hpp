@@ -2,6 +2,7 @@
 
 #include "data/DataSet.hpp"
 #include "plot/PlotFrame.hpp"
+#include "plot/PointMapper.hpp"
 
 namespace plot {
 
@@ -11,13 +12,8 @@ namespace plot {
 // style draws nothing. The pen is created, selected, restored and deleted in every case.
 void DrawDataSet(PlotFrame& frame, const data::DataSet& set);
 
-// A data point mapped onto the device: PlotFrame::MapX and MapY of its X and Y.
-struct DevicePoint {
-    int X = 0;
-    int Y = 0;
-    friend bool operator==(const DevicePoint&, const DevicePoint&) = default;
-};
-
+// A data point mapped the slow, obvious way: PlotFrame::MapX and MapY, in Reals alone.
+// The drawing gives the same points through a PointMapper.
 DevicePoint MapPoint(const PlotFrame& frame, const data::DataPoint& point);
 
 // The line pass's step for one mapped point: MoveTo it while firstPoint is set, LineTo it

@@ -73,15 +73,6 @@ Real Real::Abs() const
     return r;
 }
 
-double Real::ToDouble() const
-{
-    Unpacked u = detail::Unpack(*this);
-    if (u.Exp == 0)
-        return 0.0;
-    double m = std::ldexp(static_cast<double>(u.Mant), u.Exp - detail::ScaleOffset);
-    return u.Neg ? -m : m;
-}
-
 RealResult detail::AddFar(Real a, Real b)
 {
     Unpacked x = detail::Unpack(a);

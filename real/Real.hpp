@@ -53,8 +53,10 @@ public:
     friend bool operator==(const Real&, const Real&) = default;
     friend std::strong_ordering operator<=>(const Real& a, const Real& b);  // by OrderKey
 
-    // For display in tests and for the drawing backends only; never used in arithmetic.
-    double ToDouble() const;
+    // The same value as a double, exactly: the double's 52 fraction bits and 11 exponent
+    // bits take in every Real. Used for display, by the drawing backends, and by the point
+    // mapping under its error bound; never in Real arithmetic.
+    inline double ToDouble() const;
 
 private:
     std::array<uint8_t, 6> Bytes {};  // all zero: the value 0
@@ -313,6 +315,18 @@ inline std::optional<int64_t> Nearest(Real v)
     }
     const auto m = static_cast<int64_t>(mag);
     return (w & detail::SignBit) != 0 ? -m : m;
+}
+
+inline double Real::ToDouble() const
+{
+    const uint64_t w = detail::Word(*this);
+    if (detail::ExponentOf(w) == 0)
+        return 0.0;
+    // 2^(e - 129) has the double exponent field e - 129 + 1023; the 39 fraction bits are
+    // the top of the double's 52.
+    const uint64_t bits = (w & detail::SignBit) << 16 | uint64_t(detail::ExponentOf(w) - Real::ExponentBias + 1023) << 52
+        | (w >> 8 & detail::FractionMask) << 13;
+    return std::bit_cast<double>(bits);
 }
 
 inline int64_t OrderKey(const Real& r)

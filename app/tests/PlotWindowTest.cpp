@@ -388,6 +388,43 @@ TEST_F(PlotWindowTest, FilesNamedAtStartAndFilesDroppedOpenInOrderWithoutTheFile
     EXPECT_TRUE(rec::CallsNamed({ "GetOpenFileName" }).empty());
 }
 
+// The reader options of the command line read its files and those of File Open; the rows
+// that tables skipped are told in one box for all the files of the command line, and in
+// one box per File Open.
+TEST_F(PlotWindowTest, ReaderOptionsReachFileOpenAndSkippedRowsAreToldOncePerLoad)
+{
+    const std::string folder = std::filesystem::temp_directory_path() / ("plotrax-window-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string first = folder + "/first.csv", second = folder + "/second.txt";
+    std::ofstream(first) << "# t,v\n1,2\n3,\n";
+    std::ofstream(second) << "1 2\n# none\n3\n4 5\n";
+    Application.reset();
+    rec::Reset();
+    const data::ReaderOptions reader = data::ReaderOptions::TableOf("", 1, 2, 0, "#");
+    Application = std::make_unique<PlotApplication>("Plotrax", std::vector<std::string> { first, second },
+                                                    SW_SHOWNORMAL, std::vector<app::FileLook> {}, app::ColorCycle(),
+                                                    reader);
+    Window = Main().Handle();
+    std::vector<std::string> boxes;
+    for (const auto& call : rec::CallsNamed({ "MessageBox" }))
+        boxes.push_back(call.Text());
+    EXPECT_EQ(boxes, (std::vector<std::string> { "Rows whose chosen column is empty or missing were skipped: 1 in " +
+                                                 first + ", 1 in " + second + "." }));
+
+    rec::ClearCalls();
+    rec::ScriptFileDialog(second);
+    rec::Command(Window, 102);
+    boxes.clear();
+    for (const auto& call : rec::CallsNamed({ "MessageBox" }))
+        boxes.push_back(call.Text());
+    EXPECT_EQ(boxes, (std::vector<std::string> { "1 row of file " + second +
+                                                 " was skipped: its chosen column is empty or missing." }));
+    ASSERT_EQ(Main().Record.DataSets.Count(), 3u);
+    EXPECT_EQ(Main().Record.DataSets.At(2).Points,
+              (data::Points { { Real::FromInt(1), Real::FromInt(2) }, { Real::FromInt(4), Real::FromInt(5) } }));
+    std::filesystem::remove_all(folder);
+}
+
 // With the cycle on, every new data set with points takes the next colour of the list that
 // Attributes fills: from the command line, File Open and drops alike. A data set without
 // points (an empty file, a cancelled Open) and one with a colour of its own take no turn;

@@ -271,6 +271,77 @@ TEST_F(DataFileLoader, BadFilesGetOneMessageAndKeepThePairsBefore)
     }
 }
 
+// Files as people have them, each with the options a user would give (none for .csv and
+// .tsv names), against the points and the messages they must give.
+TEST_F(DataFileLoader, RealWorldFiles)
+{
+    using P = std::vector<std::pair<double, double>>;
+    using O = data::ReaderOptions;
+    struct Row {
+        const char* File;
+        O Options;
+        P Points;
+        std::string Message;  // after "... file <path>", or empty
+    };
+    const O byName {};
+    const Row rows[] = {
+        { "header.csv", byName, { { 0, 1.5 }, { 0.5, 2.25 }, { 1, -0.75 } }, "" },
+        { "header.csv", O::TableOf(",", 1, 2, 1), { { 0, 1.5 }, { 0.5, 2.25 }, { 1, -0.75 } }, "" },
+        { "readings.tsv", byName, { { 0, 10 }, { 1, 12.5 }, { 2, 11 } }, "" },
+        { "quoted_fields.csv", O::TableOf("", 1, 3), { { 0, 1.5 }, { 1, 2 } }, "" },
+        { "logger_comments.txt", O::PlainFormat(0, "#"), { { 0, 1.5 }, { 1, 2.5 }, { 2, 3.5 } }, "" },
+        { "six_columns.txt", O::TableOf("", 3, 5), { { 0.5, -1.5 }, { 1, -2.5 }, { 1.5, -3.5 } }, "" },
+        { "six_columns.txt", O::TableOf("", 0, 2), { { 1, 100 }, { 2, 200 }, { 3, 300 } }, "" },
+        { "text_column.csv", O::TableOf("", 1, 3), { { 1, 0.25 }, { 2, 0.5 }, { 3, 0.75 } }, "" },
+        { "missing_field.csv", byName, { { 1, 2 }, { 4, 8 } },
+          "2 rows of file $ were skipped: their chosen column is empty or missing." },
+        { "missing_field.csv", O::TableOf(",", 0, 2, 3), { { 2, 8 } },
+          "1 row of file $ was skipped: its chosen column is empty or missing." },
+        { "bad_number.csv", byName, { { 0, 1 }, { 1, 2 } },
+          "Line 4 of file $: \"n/a\" is not a number. The 2 points before it were loaded." },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.File);
+        SetUp();
+        Record.ReaderOptions = row.Options;
+        const bool whole = Open(Fixture(row.File));
+        ASSERT_EQ(Record.DataSets.Count(), 1u);
+        EXPECT_EQ(PointsOf(0), row.Points);
+        std::vector<std::string> expected;
+        if (!row.Message.empty()) {
+            std::string text = row.Message;
+            text.replace(text.find('$'), 1, Fixture(row.File));
+            expected.push_back(text);
+        }
+        EXPECT_EQ(Messages(), expected);
+        EXPECT_EQ(whole, !row.Message.starts_with("Line"));
+    }
+}
+
+// Several files loaded as one (the command line's): their skipped rows are told once.
+TEST_F(DataFileLoader, SkippedRowsOfSeveralFilesAreToldOnce)
+{
+    std::vector<data::SkippedRowsNote> held;
+    Record.HeldSkippedRows = &held;
+    Open(Fixture("missing_field.csv"));
+    Open(Fixture("header.csv"));
+    Open(Fixture("missing_field.csv"));
+    Record.HeldSkippedRows = nullptr;
+    EXPECT_EQ(Messages(), std::vector<std::string> {});
+    ASSERT_EQ(held.size(), 2u);
+    EXPECT_EQ(held[0].Path, Fixture("missing_field.csv"));
+    EXPECT_EQ(held[1].Rows, 2u);
+    data::TellSkippedRows(Record, held);
+    EXPECT_EQ(Messages(), std::vector<std::string> { data::SkippedRowsMessage(held) });
+
+    EXPECT_EQ(data::SkippedRowsMessage({ { "a.csv", 3 }, { "b\x01.csv", 1 } }),
+              "Rows whose chosen column is empty or missing were skipped: 3 in a.csv, 1 in b\\x01.csv.");
+    std::vector<data::SkippedRowsNote> many(40, { "/data/run/channel.csv", 1 });
+    const std::string text = data::SkippedRowsMessage(many);
+    EXPECT_LE(text.size(), data::ErrorTextLimit);
+    EXPECT_TRUE(text.ends_with(" further files.")) << text;
+}
+
 TEST_F(DataFileLoader, TheKeptPointsSetTheBounds)
 {
     Open(Fixture("trailing_text.txt"));

@@ -81,23 +81,26 @@ TEST(DataFileMemory, RunningOutKeepsThePointsReadSoFarAndSaysSo)
     plot.FilePathBuffer = path.string();
     record::ClearCalls();
 
-    // The read block fits; a point list of more than 65536 points does not.
-    FailAbove = data::DataFileBlockBytes + 1024;
+    // The read block fits; a point list as long as the file does not. The reader's threads
+    // may stop at different points, but what is kept is the file's first points.
+    FailAbove = std::size_t(std::filesystem::file_size(path)) + 1024;
     const bool whole = data::OpenDataSet(plot, true) == data::LoadResult::ReadWhole;
     FailAbove = 0;
     EXPECT_FALSE(whole);
     std::filesystem::remove(path);
 
-    const auto boxes = record::CallsNamed({ "MessageBox" });
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].Text(), "Not enough memory to read all of file " + path.string() +
-                                   ". The 65536 points read so far were loaded.");
     ASSERT_EQ(plot.DataSets.Count(), 1u);
     const data::Points& points = plot.DataSets.At(0).Points;
-    ASSERT_EQ(points.size(), 65536u);
-    EXPECT_EQ(points.back(), (data::DataPoint { real::Real::FromInt(65535), real::Real::FromInt(65535 % 7) }));
+    ASSERT_GT(points.size(), 1000u);
+    ASSERT_LT(points.size(), 200000u);
+    for (std::size_t i = 0; i < points.size(); ++i)
+        ASSERT_EQ(points[i], (data::DataPoint { real::Real::FromInt(int(i)), real::Real::FromInt(int(i % 7)) })) << i;
+    const auto boxes = record::CallsNamed({ "MessageBox" });
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].Text(), "Not enough memory to read all of file " + path.string() + ". The " +
+                                   std::to_string(points.size()) + " points read so far were loaded.");
     EXPECT_TRUE(plot.DataLoaded);
-    EXPECT_NEAR(plot.WorldBounds.XMax.ToDouble(), 65535 * 1.1, 1e-3);
+    EXPECT_NEAR(plot.WorldBounds.XMax.ToDouble(), double(points.size() - 1) * 1.1, 1e-3);
     EXPECT_EQ(record::CallsNamed({ "InvalidateRect" }).size(), 1u);
     record::Reset();
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 namespace {
@@ -95,6 +96,33 @@ TEST(WorldBounds, WideningByAListEqualsWideningPointByPoint)
             data::WidenWorldBounds(byPoint, point, dataLoaded, pending);
         data::WidenWorldBounds(byList, points, dataLoaded);
         EXPECT_EQ(byList, byPoint) << dataLoaded;
+    }
+}
+
+// A long list is shared among threads: the bounds are still those of one pass, point by
+// point, with the extremes anywhere (the first point, a part's edge, the last point).
+TEST(WorldBounds, ALongListSharedAmongThreadsEqualsWideningPointByPoint)
+{
+    std::mt19937 random(7);
+    std::vector<data::DataPoint> points(3'000'017);
+    for (data::DataPoint& p : points)
+        p = { real::Real::FromInt(int64_t(random() % 200001) - 100000), real::Real::FromInt(int64_t(random() % 1000)) };
+    const std::size_t places[] = { 0, 1, 750'004, 1'500'008, points.size() / 2, points.size() - 1 };
+    for (std::size_t round = 0; round < std::size(places); ++round) {
+        std::vector<data::DataPoint> list = points;
+        list[places[round]].X = real::Real::FromInt(round % 2 ? 5'000'000 : -5'000'000);
+        list[places[(round + 3) % std::size(places)]].Y = real::Real::FromInt(round % 2 ? -7 : 9'999);
+        for (const bool loaded : { false, true }) {
+            SCOPED_TRACE(std::to_string(round) + (loaded ? " loaded" : " first"));
+            data::WorldBounds one { real::Real::FromInt(-3), real::Real::FromInt(3), real::Real::FromInt(2000),
+                                    real::Real::FromInt(500) };
+            data::WorldBounds whole = one;
+            bool pending = true;
+            for (const data::DataPoint& p : list)
+                data::WidenWorldBounds(one, p, loaded, pending);
+            data::WidenWorldBounds(whole, list, loaded);
+            EXPECT_EQ(whole, one);
+        }
     }
 }
 

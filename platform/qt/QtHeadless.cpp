@@ -4,6 +4,7 @@
 #include "platform/SignalCleanup.hpp"
 #include "platform/Window.hpp"
 #include "platform/qt/QtDeviceContext.hpp"
+#include "platform/qt/QtWindow.hpp"
 
 #include <QImage>
 
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <string>
 #include <system_error>
 
@@ -30,8 +32,14 @@ void RemoveRuntimeFolder()
     if (RuntimeFolder.empty())
         return;
     KeepOnSignal(LeftOver::RuntimeFolder);
-    std::error_code ignored;
-    std::filesystem::remove_all(RuntimeFolder, ignored);
+    // Mostly it is empty, and rmdir needs no memory, which may have run out.
+    if (::rmdir(RuntimeFolder.c_str()) != 0) {
+        try {
+            std::error_code ignored;
+            std::filesystem::remove_all(RuntimeFolder, ignored);
+        } catch (const std::bad_alloc&) {
+        }
+    }
     RuntimeFolder.clear();
 }
 
@@ -107,6 +115,14 @@ void StartHeadless(const char* programName)
     int argc = 1;
     char* argv[] = { name.data(), nullptr };
     StartPlatform(argc, argv);  // keeps its own copy of the name
+}
+
+void RemoveEmptyRuntimeFolder()
+{
+    if (!RuntimeFolder.empty() && ::rmdir(RuntimeFolder.c_str()) == 0) {
+        KeepOnSignal(LeftOver::RuntimeFolder);
+        RuntimeFolder.clear();
+    }
 }
 
 HDC CreatePixelDC(std::uint32_t* pixels, int width, int height)

@@ -4,6 +4,8 @@
 #include "plot/DrawFrameAndGrid.hpp"
 #include "plot/tests/PlotTestSupport.hpp"
 
+#include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -88,6 +90,38 @@ TEST_F(DrawDataSetTest, OnePointOrNone)
     EXPECT_EQ(Drawn(Draw(one(), "RED", "BOTH")), (std::vector<rec::Call> { Move(184, 140), Marker(184, 140) }));
     for (const char* style : { "BOTH", "LINE", "POINTS" })
         EXPECT_TRUE(Drawn(Draw({}, "RED", style)).empty()) << style;
+}
+
+// The drawing maps and draws in chunks; a set far larger than a chunk must come out with
+// every point where the Reals alone put it, in list order, none left out or repeated.
+TEST_F(DrawDataSetTest, ALargeSetIsDrawnPointForPointAsTheRealsMapIt)
+{
+    constexpr int Count = 300'000;
+    std::mt19937_64 rng(3);
+    data::Points points;
+    for (int i = 0; i < Count; ++i) {
+        // X creeps forward by odd decimal steps, Y wanders with a few digits and an
+        // exponent, as measured data would.
+        const int64_t y = int64_t(rng() % 2'000'001) - 1'000'000;
+        points.push_back({ real::Real::NearestRatio(int64_t(i) * 37, 1000), real::Real::NearestRatio(y, 233'333) });
+    }
+    Record.WorldBounds = Bounds("-1110", "12210", "-4.3334e+00", "4.3334e+00");
+    data::DataSet set(points, "RED", "BOTH", "set.txt");
+    PlotFrame frame(Record, Dc, { 0, 0, 1920, 1080 });
+    DrawFrameAndGrid(frame);
+    frame.ComputeScales();
+    rec::ClearCalls();
+    DrawDataSet(frame, set);
+    std::vector<rec::Call> drawn = Drawn(Named({ "CreatePen", "SelectObject", "DeleteObject", "MoveTo", "LineTo", "Rectangle" }));
+    ASSERT_EQ(drawn.size(), 2u * Count);
+    const int64_t dc = rec::Id(Dc);
+    for (int i = 0; i < Count; ++i) {
+        const DevicePoint p = MapPoint(frame, points[std::size_t(i)]);
+        const rec::Call line { i == 0 ? "MoveTo" : "LineTo", { dc, p.X, p.Y }, {} };
+        const rec::Call marker { "Rectangle", { dc, p.X - 19, p.Y - 11, p.X + 19, p.Y + 11 }, {} };
+        ASSERT_EQ(drawn[std::size_t(i)], line) << "point " << i;
+        ASSERT_EQ(drawn[std::size_t(Count + i)], marker) << "point " << i;
+    }
 }
 
 TEST_F(DrawDataSetTest, PenColourByExactName)

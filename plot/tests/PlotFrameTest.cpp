@@ -1,6 +1,7 @@
 #include "plot/PlotFrame.hpp"
 
 #include "plot/DrawFrameAndGrid.hpp"
+#include "plot/PointMapper.hpp"
 #include "plot/tests/PlotTestSupport.hpp"
 
 #include <string>
@@ -66,6 +67,9 @@ TEST_P(PlotFrameMapping, MapsAPointOntoTheFrame)
     frame.ComputeScales();
     EXPECT_EQ(frame.MapX(V(c.X)), c.ExpectedX);
     EXPECT_EQ(frame.MapY(V(c.Y)), c.ExpectedY);
+    PointMapper mapper(frame);
+    EXPECT_EQ(mapper.MapX(V(c.X)), c.ExpectedX);
+    EXPECT_EQ(mapper.MapY(V(c.Y)), c.ExpectedY);
 }
 
 INSTANTIATE_TEST_SUITE_P(Points, PlotFrameMapping, ::testing::ValuesIn(MappingCases),

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -401,6 +402,22 @@ TEST(Real, ComparesExactlyAcrossSignsAndExponents)
     EXPECT_EQ(R(-5).Abs(), R(5));
     EXPECT_EQ(-R(5), R(-5));
     EXPECT_DOUBLE_EQ(R(-5, 4).ToDouble(), -1.25);
+}
+
+// Every Real is a double: the mantissa times a power of two, computed by ldexp here.
+TEST(Real, ToDoubleIsTheExactValue)
+{
+    OperandGenerator gen(7);
+    for (int i = 0; i < 20000; ++i) {
+        for (Real r : { gen.Next().first, -gen.Next().second }) {
+            double want = std::ldexp(double(r.Mantissa40()), r.BiasedExponent() - 168);
+            ASSERT_EQ(r.ToDouble(), r.IsNegative() ? -want : want) << int(r.BiasedExponent());
+        }
+    }
+    EXPECT_EQ(Real::Largest().ToDouble(), std::ldexp(double((uint64_t { 1 } << 40) - 1), 87));
+    EXPECT_EQ(Real::Smallest().ToDouble(), std::ldexp(1.0, -128));
+    EXPECT_EQ(Real().ToDouble(), 0.0);
+    EXPECT_FALSE(std::signbit(Real().ToDouble()));
 }
 
 TEST(Real, SumsAndDifferencesAreRoundedExactValues)

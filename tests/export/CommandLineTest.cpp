@@ -137,6 +137,32 @@ TEST(CommandLine, FormatNamesThePictureFormat)
     }
 }
 
+// The reader options reach both modes; --separator and --columns make the files tables.
+TEST(CommandLine, ReaderOptionsSayHowTheFilesAreRead)
+{
+    using O = data::ReaderOptions;
+    const struct {
+        std::vector<std::string> Arguments;
+        O Reader;
+    } cases[] = {
+        { { "a.txt" }, O {} },
+        { { "--skip", "3", "a.txt" }, O::PlainFormat(3) },
+        { { "--skip=0", "--comment", "#%", "a.txt" }, O::PlainFormat(0, "#%") },
+        { { "--separator", ",", "a.txt" }, O::TableOf(",") },
+        { { "--separator=\\t;", "a.txt" }, O::TableOf("\t;") },
+        { { "--columns", "0,7", "a.txt" }, O::TableOf("", 0, 7) },
+        { { "--export", "o.png", "--columns=3,5", "--separator", " ", "--skip", "18446744073709551615", "a.txt" },
+          O::TableOf(" ", 3, 5, 18446744073709551615u) },
+    };
+    for (const auto& c : cases) {
+        CommandLine line = Parse(c.Arguments);
+        SCOPED_TRACE(c.Arguments.front());
+        EXPECT_NE(line.What, CommandLine::Kind::Invalid) << line.Problem;
+        EXPECT_EQ(line.Reader, c.Reader);
+        EXPECT_EQ(line.Files, std::vector<std::string> { "a.txt" });
+    }
+}
+
 TEST(CommandLine, HelpOrVersionWinsBeforeTheEndOfTheOptions)
 {
     const struct {
@@ -209,6 +235,24 @@ TEST(CommandLine, RefusesTheSameMistakesInBothModes)
         { { "--color", "RED", "--color", "BLUE", "a.txt" }, "--color applies to no file" },
         { { "--color", "RED", "--style", "LINE", "--color", "BLUE", "a.txt" }, "--color applies to no file" },
         { { "--color" }, "--color needs a value" },
+        { { "--skip", "-1" }, "--skip wants a number of lines, 0 or more, not -1" },
+        { { "--export", "a.png", "--skip", "x" }, "--skip wants" },
+        { { "--skip", "1", "--skip=2" }, "--skip given twice" },
+        { { "--skip", "18446744073709551616" }, "--skip wants" },
+        { { "--skip" }, "--skip needs a value" },
+        { { "--comment", "" }, "--comment wants" },
+        { { "--comment", "# " }, "--comment wants" },
+        { { "--separator", "" }, "--separator wants" },
+        { { "--separator", "\"" }, "--separator wants" },
+        { { "--comment", "#,", "--separator", ";," }, "--comment and --separator both name the character ," },
+        { { "--columns", "0,0" }, "--columns wants X,Y" },
+        { { "--columns", "1" }, "--columns wants" },
+        { { "--columns", "x,y" }, "--columns wants" },
+        { { "--columns", "-1,2" }, "--columns wants" },
+        { { "--columns", "1,-2" }, "--columns wants" },
+        { { "--columns", "1,2,3" }, "--columns wants" },
+        { { "--export", "a.png", "--columns", " 1,2" }, "--columns wants" },
+        { { "--columns", "1,2", "--columns=1,3" }, "--columns given twice" },
     };
     for (const auto& c : cases) {
         CommandLine line = Parse(c.Arguments);

@@ -567,6 +567,39 @@ TEST_F(ExportTest, ReportsAFileReadOnlyInPart)
     EXPECT_FALSE(QFile::exists(QString::fromStdString(png)));
 }
 
+// A table with a header and rows without their chosen column draws what the plain file of
+// the same points draws; the skipped rows are a warning, one line per file.
+TEST_F(ExportTest, TablesDrawTheirRowsAndTellTheSkippedOnes)
+{
+    const std::string plain = Path("plain.txt");
+    std::ofstream(plain) << "0 1.5\n1 -2\n2 3\n";
+    const std::string csv = Path("log.CSV");
+    std::ofstream(csv) << "time;\"level; dB\"\r\n0;1.5\r\n;4\r\n1;-2\r\n2; 3\r\n3\r\n";
+    const std::string notes = Path("notes.txt");
+    std::ofstream(notes) << "# run 4\nrow a b c\n0 x 1.5 # start\n1 y -2\n2 z 3\n3 w\n";
+    const std::string expected = Path("expected.png");
+    ASSERT_EQ(Plotrax({ "--export", expected, plain }).ExitCode, 0);
+
+    const std::vector<std::vector<std::string>> runs = {
+        { csv }, { "--skip=2", "--comment", "#", "--columns", "1,3", notes } };
+    for (const std::vector<std::string>& files : runs) {
+        SCOPED_TRACE(files.back());
+        const std::string png = Path("table.png");
+        std::vector<std::string> args { "--export", png };
+        args.insert(args.end(), files.begin(), files.end());
+        Outcome run = Plotrax(args);
+        EXPECT_EQ(run.ExitCode, 0);
+        const char* count = files.back() == csv ? "2 rows" : "1 row";
+        const char* verb = files.back() == csv ? " were skipped: their" : " was skipped: its";
+        EXPECT_EQ(run.Err, "plotrax: " + std::string(count) + " of file " + files.back() + verb +
+                               " chosen column is empty or missing.\n");
+        EXPECT_EQ(QImage(QString::fromStdString(png)), QImage(QString::fromStdString(expected)));
+    }
+
+    Outcome both = Plotrax({ "--export", Path("both.png"), csv, csv });
+    EXPECT_EQ(std::count(both.Err.begin(), both.Err.end(), '\n'), 2) << both.Err;
+}
+
 // Bounds that cannot get their margin are drawn without it: a warning, told once per axis
 // however many files keep them so, and the picture is written.
 TEST_F(ExportTest, BoundsWithoutRoomForTheirMarginAreAWarning)
@@ -979,7 +1012,8 @@ TEST_F(ExportTest, HelpTellsHowToExport)
     EXPECT_EQ(run.Err, "");
     for (const char* part : { "--export OUT", "--size WxH", ".png", ".svg", ".pdf", "800x600", "standard error",
              "--scale F", "1/96 inch", "0.75 pt", "sans-serif", "standard input", "OUT - writes the picture to standard output",
-             "--format FORMAT", "up to the next --color", "only one of its kind", "--colors cycle", "New starts again at RED" })
+             "--format FORMAT", "up to the next --color", "only one of its kind", "--colors cycle", "New starts again at RED",
+             "--skip N", "--comment CHARS", "--separator CHARS", "--columns X,Y", ".csv or .tsv" })
         EXPECT_NE(run.Out.find(part), std::string::npos) << part;
 }
 
