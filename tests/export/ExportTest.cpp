@@ -898,8 +898,10 @@ pid_t Spawn(const std::vector<std::string>& args, const std::string& temporary, 
 
 // A signal that ends an export while it writes its picture beside the name leaves neither
 // that file nor the runtime folder behind, and the program still ends by that signal. The
-// signal is sent the moment the file beside the name appears (inotify), well before the
-// 80 MB picture is all written.
+// program is stopped the moment the file beside the name appears (inotify); the signal is
+// sent only while that file is still there, so it surely comes during the writing (the
+// picture is encoded before the file is made, so the writing itself is short: a run whose
+// file is gone before the program could be stopped is made again).
 TEST_F(ExportTest, ASignalDuringTheWritingLeavesNothingBehind)
 {
     const std::string big = Path("big.txt"), temporary = Path("tmp"), out = Path("out");
@@ -909,35 +911,48 @@ TEST_F(ExportTest, ASignalDuringTheWritingLeavesNothingBehind)
     const std::string svg = out + "/big.svg";
     for (const int signal : { SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE }) {
         SCOPED_TRACE(strsignal(signal));
-        const int watch = ::inotify_init1(IN_CLOEXEC);
-        ASSERT_GE(watch, 0);
-        ASSERT_GE(::inotify_add_watch(watch, out.c_str(), IN_CREATE), 0);
-        const int err = ::open(Path("stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        const pid_t pid = Spawn({ "--export", svg, big }, temporary, err);
-        ::close(err);
-        ASSERT_GT(pid, 0);
         bool sent = false;
-        alignas(inotify_event) char events[4096];
-        pollfd ready { watch, POLLIN, 0 };
-        while (!sent && ::poll(&ready, 1, 60000) == 1) {
-            const ssize_t got = ::read(watch, events, sizeof events);
-            for (ssize_t at = 0; at < got && !sent;) {
-                const auto* event = reinterpret_cast<const inotify_event*>(events + at);
-                if (event->len > 0 && std::string_view(event->name).starts_with(".big.svg."))
-                    sent = ::kill(pid, signal) == 0;
-                at += ssize_t(sizeof(inotify_event) + event->len);
+        for (int attempt = 0; attempt < 20 && !sent; ++attempt) {
+            std::filesystem::remove_all(out);
+            std::filesystem::create_directory(out);
+            const int watch = ::inotify_init1(IN_CLOEXEC);
+            ASSERT_GE(watch, 0);
+            ASSERT_GE(::inotify_add_watch(watch, out.c_str(), IN_CREATE), 0);
+            const int err = ::open(Path("stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            const pid_t pid = Spawn({ "--export", svg, big }, temporary, err);
+            ::close(err);
+            ASSERT_GT(pid, 0);
+            bool seen = false;
+            alignas(inotify_event) char events[4096];
+            pollfd ready { watch, POLLIN, 0 };
+            while (!seen && ::poll(&ready, 1, 60000) == 1) {
+                const ssize_t got = ::read(watch, events, sizeof events);
+                for (ssize_t at = 0; at < got && !seen;) {
+                    const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+                    if (event->len > 0 && std::string_view(event->name).starts_with(".big.svg.")) {
+                        seen = true;
+                        ::kill(pid, SIGSTOP);
+                        if (std::filesystem::exists(out + "/" + event->name))
+                            sent = ::kill(pid, signal) == 0;
+                        ::kill(pid, SIGCONT);
+                    }
+                    at += ssize_t(sizeof(inotify_event) + event->len);
+                }
             }
+            ::close(watch);
+            int status = 0;
+            ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+            ASSERT_TRUE(seen) << "no file was written beside the name";
+            if (!sent)
+                continue;
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "status " << status << ": "
+                                                                            << ReadText(Path("stderr.txt"));
+            EXPECT_TRUE(std::filesystem::is_empty(out)) << "a picture or part of one is left";
+            EXPECT_TRUE(std::filesystem::is_empty(temporary)) << "the runtime folder is left";
         }
-        ::close(watch);
-        int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        EXPECT_TRUE(sent) << "no file was written beside the name";
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "status " << status << ": "
-                                                                        << ReadText(Path("stderr.txt"));
-        EXPECT_TRUE(std::filesystem::is_empty(out)) << "a picture or part of one is left";
-        EXPECT_TRUE(std::filesystem::is_empty(temporary)) << "the runtime folder is left";
-        std::filesystem::remove_all(out);
-        std::filesystem::create_directory(out);
+        EXPECT_TRUE(sent) << "the program never could be stopped while it wrote";
+        std::filesystem::remove_all(temporary);
+        std::filesystem::create_directory(temporary);
     }
 }
 
