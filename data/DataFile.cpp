@@ -33,21 +33,24 @@ private:
     int Fd;
 };
 
-// After the first block: room for as many points as the whole file will likely give, so
-// the list does not double its way up (and overshoot) on a long file. The estimate is a
-// hint; a file denser further on simply grows the list.
-void ReserveFromFileSize(data::Points& points, std::size_t bytesRead, std::uint64_t fileBytes)
+// After each block: room for as many points as the whole file will likely give, so the
+// list does not double its way up (and overshoot) on a long file. The estimate is a hint,
+// made with a tenth to spare, which costs no memory while it is not written: the bytes
+// of a file's first block are often a little longer than its later ones, and a list that
+// grows once the room is full is copied whole, and then copied again to give back what
+// doubling left unused.
+void ReserveFromFileSize(data::Points& points, std::uint64_t bytesRead, std::uint64_t fileBytes)
 {
     if (points.size() < 16 || bytesRead == 0 || fileBytes <= bytesRead)
         return;
     const double perByte = double(points.size()) / double(bytesRead);
     // Every point takes at least 4 bytes ("1 2" and a separator).
     const double most = double(fileBytes / 4 + 1);
-    const double wanted = std::min(perByte * double(fileBytes) * 1.02 + 64.0, most);
-    if (wanted <= double(points.capacity()))
+    const double likely = perByte * double(fileBytes) * 1.02 + 64.0;
+    if (likely <= double(points.capacity()))
         return;
     try {
-        points.reserve(std::size_t(wanted));
+        points.reserve(std::size_t(std::min(likely * 1.1, most)));
     } catch (const std::exception&) {
         // Without the room the list grows point by point as far as memory lets it.
     }
@@ -122,8 +125,7 @@ ReadOutcome ReadBlocks(int fd, std::optional<std::uint64_t> sizeAtOpen, data::Po
             progress->Read(bytesRead, fileBytes);
         if (!reader.Feed(std::string_view(block.get(), std::size_t(got))))
             break;
-        if (first)
-            ReserveFromFileSize(points, std::size_t(bytesRead), fileBytes);
+        ReserveFromFileSize(points, bytesRead, fileBytes);
         first = false;
     }
     if (progress != nullptr)
