@@ -78,9 +78,11 @@ ReadOutcome ReadBlocks(int fd, std::optional<std::uint64_t> sizeAtOpen, data::Po
     const std::uint64_t fileBytes = sizeAtOpen.value_or(0);
     const std::uint64_t limit = !sizeAtOpen ? std::numeric_limits<std::uint64_t>::max() : fileBytes > 0 ? fileBytes : DataFileBlockBytes;
     // A file is read in blocks large enough to be read on several threads, a stream in
-    // what it gives at a time.
-    const std::size_t blockBytes = !sizeAtOpen ? DataFileBlockBytes
-                                               : std::size_t(std::min<std::uint64_t>(limit, DataFileLargeBlockBytes));
+    // what it gives at a time; on one core, in blocks that stay in the cache from the
+    // read to the parse.
+    const std::size_t blockBytes = !sizeAtOpen || reader.ThreadCount() == 1
+        ? DataFileBlockBytes
+        : std::size_t(std::min<std::uint64_t>(limit, DataFileLargeBlockBytes));
     std::unique_ptr<char[]> block(new (std::nothrow) char[blockBytes]);
     if (!block) {
         reader.Fail(ReadProblem::OutOfMemory);

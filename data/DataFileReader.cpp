@@ -244,22 +244,23 @@ void DataFileReader::FeedInOrder(std::string_view bytes)
     if (PlainScanner) {
         PlainScanner->Feed(bytes);
         DataFileScanner::Token token;
-        // An X waits for its Y in the list's own next slot, so that a value goes from the
-        // register it is read into straight to the list.
+        // A point goes from the registers its values are read into straight to the list;
+        // a bad token and a full list take the longer way of TakeValue.
+        data::Points& target = Target;
         while (PlainScanner->Next(token)) {
-            if (!HavePendingX || Target.size() == Target.capacity()) {
+            const real::ParseResult value = real::ParseToken(token.Text);
+            if (!value.Ok() || (HavePendingX && target.size() == target.capacity())) {
                 if (!TakeValue(token))
                     return;
                 continue;
             }
-            const real::ParseResult value = real::ParseToken(token.Text);
-            if (!value.Ok()) {
-                if (!TakeValue(token))
-                    return;
+            if (!HavePendingX) {
+                PendingX = value.Value;
+                HavePendingX = true;
                 continue;
             }
             // Room is there: emplace_back cannot fail.
-            StorePoint(Target.emplace_back(), PendingX, value.Value);
+            StorePoint(target.emplace_back(), PendingX, value.Value);
             HavePendingX = false;
         }
         if (PlainScanner->Ended())

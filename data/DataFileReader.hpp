@@ -76,6 +76,8 @@ public:
         PieceBytes = pieceBytes == 0 ? 1 : pieceBytes;
     }
 
+    unsigned ThreadCount() const { return Threads; }
+
     static constexpr std::size_t MinPieceBytes = std::size_t(1) << 16;
     static constexpr unsigned PiecesPerThread = 4;
     static constexpr std::size_t ParallelBytes = 4 * MinPieceBytes;  // the least block cut, by default
