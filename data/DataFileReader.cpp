@@ -244,23 +244,32 @@ void DataFileReader::FeedInOrder(std::string_view bytes)
     if (PlainScanner) {
         PlainScanner->Feed(bytes);
         DataFileScanner::Token token;
-        // A point goes from the registers its values are read into straight to the list;
-        // a bad token and a full list take the longer way of TakeValue.
+        // A point goes from the registers its values are read into straight to the list, X
+        // and Y in turn; a bad token and a full list take the longer way of TakeValue.
         data::Points& target = Target;
-        while (PlainScanner->Next(token)) {
-            const real::ParseResult value = real::ParseToken(token.Text);
-            if (!value.Ok() || (HavePendingX && target.size() == target.capacity())) {
+        DataFileScanner& scanner = *PlainScanner;
+        for (;;) {
+            if (!HavePendingX) {
+                if (!scanner.Next(token))
+                    break;
+                const real::ParseResult x = real::ParseToken(token.Text);
+                if (!x.Ok()) {
+                    TakeValue(token);
+                    return;
+                }
+                PendingX = x.Value;
+                HavePendingX = true;
+            }
+            if (!scanner.Next(token))
+                break;
+            const real::ParseResult y = real::ParseToken(token.Text);
+            if (!y.Ok() || target.size() == target.capacity()) {
                 if (!TakeValue(token))
                     return;
                 continue;
             }
-            if (!HavePendingX) {
-                PendingX = value.Value;
-                HavePendingX = true;
-                continue;
-            }
             // Room is there: emplace_back cannot fail.
-            StorePoint(target.emplace_back(), PendingX, value.Value);
+            StorePoint(target.emplace_back(), PendingX, y.Value);
             HavePendingX = false;
         }
         if (PlainScanner->Ended())
