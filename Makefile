@@ -21,6 +21,8 @@ PACKAGES = g++ make cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev 
            libcups2-dev \
            cups-daemon cups-client cups-filters-core-drivers printer-driver-cups-pdf poppler-utils \
            git dpkg-dev devscripts debhelper lintian appstream desktop-file-utils man-db
+# The tests under a real window manager, and their XDND drag source.
+PACKAGES += openbox xfwm4 dbus-daemon python3-xlib
 
 .PHONY: all deps build asan-build run test fuzz fuzz-run bench install clean
 
@@ -56,11 +58,9 @@ run: build
 	fi
 
 # Inside `make test` a whole-program test that misses a tool fails instead of skipping.
+# Each part runs to its end, and the last line says what happened (tests/make_test.sh).
 test: build asan-build fuzz
-	cd $(BUILD) && PLOTRAX_NO_SKIP=1 ctest --output-on-failure -j $(JOBS)
-	cd $(ASAN_BUILD) && PLOTRAX_NO_SKIP=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
-	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
-	$(MAKE) --no-print-directory fuzz-run
+	tests/make_test.sh $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(FUZZ_SECONDS) $(JOBS)
 
 fuzz: deps
 	cmake -S fuzz -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++

@@ -32,7 +32,7 @@ struct DispatchEntry {
 
 // Every command number and window message the main window handles itself; the rest go to
 // DefWindowProc.
-constexpr std::array<DispatchEntry, 13> DispatchTable { {
+constexpr std::array<DispatchEntry, 14> DispatchTable { {
     { Kind::Command, Command::New, &PlotWindow::New },
     { Kind::Command, Command::Open, &PlotWindow::Open },
     { Kind::Command, Command::Print, &PlotWindow::Print },
@@ -46,6 +46,7 @@ constexpr std::array<DispatchEntry, 13> DispatchTable { {
     { Kind::Command, Command::About, &PlotWindow::About },
     { Kind::Message, WM_SIZE, &PlotWindow::WmSize },
     { Kind::Message, WM_DESTROY, &PlotWindow::WmDestroy },
+    { Kind::Message, WM_TIMER, &PlotWindow::WmTimer },
 } };
 
 const DispatchEntry* FindEntry(Kind what, UINT number)
@@ -191,6 +192,14 @@ void PlotWindow::WmSize(const Message& message)
     dialogs::ResizeOnSizeNotification(message.Window, message.WParam, Record.WorldBounds, AspectSettings,
                                       AspectResize);
     DefWindowProc(message.Window, message.Number, message.WParam, message.LParam);
+}
+
+void PlotWindow::WmTimer(const Message& message)
+{
+    if (message.WParam == dialogs::SettleTimerId)
+        dialogs::ResizeOnSettleTimer(message.Window, Record.WorldBounds, AspectSettings, AspectResize);
+    else
+        DefWindowProc(message.Window, message.Number, message.WParam, message.LParam);
 }
 
 void PlotWindow::WmDestroy(const Message& message)

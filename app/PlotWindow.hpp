@@ -77,6 +77,7 @@ public:
     void About(const Message&);
     void WmSize(const Message&);
     void WmDestroy(const Message&);
+    void WmTimer(const Message&);
 
     data::PlotRecord Record;
     dialogs::AspectSettings AspectSettings;

@@ -435,6 +435,15 @@ void DataFileReader::ReadPieces(std::string_view bytes)
     std::uint64_t lines = 0;
     std::uint64_t rows = 0;
     for (Piece& piece : pieces) {
+        if (piece.Problem == ReadProblem::OutOfMemory) {
+            // A helper thread may run short where the calling thread does not: the system
+            // can refuse a thread the room of its own heap. Only a second failure here is
+            // the file's.
+            std::vector<real::Real>().swap(piece.Values);
+            std::vector<std::uint64_t>().swap(piece.RowNumbers);
+            piece.Start(piece.Bytes);
+            ReadPiece(piece);
+        }
         if (!piece.RowNumbers.empty()) {
             for (std::size_t k = 0; k < piece.RowNumbers.size(); ++k)
                 piece.Values[2 * k] = real::Real::FromInt(std::int64_t(rowsBefore + rows + piece.RowNumbers[k]));

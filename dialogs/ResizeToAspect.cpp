@@ -72,6 +72,56 @@ std::optional<Size> AspectSize(Size current, const data::WorldBounds& bounds, co
 
 Size OuterSize(const RECT& rect) { return { int16_t(rect.right - rect.left), int16_t(rect.bottom - rect.top) }; }
 
+bool ResizingOn(HWND window)
+{
+    const UINT state = GetMenuState(GetMenu(window), resources::Command::ResizeToAspect, MF_BYCOMMAND);
+    return state != MENU_ITEM_NOT_FOUND && (state & MF_CHECKED) != 0;
+}
+
+// Whether the user holds a mouse button down, on the window's frame or anywhere else.
+bool MouseButtonHeld()
+{
+    for (const int button : { VK_LBUTTON, VK_RBUTTON, VK_MBUTTON })
+        if (GetAsyncKeyState(button) & 0x8000)
+            return true;
+    return false;
+}
+
+enum class Asked : uint8_t { Nothing, SameSize, OtherSize };
+
+// ResizeToAspect, telling what it asked of the window: nothing while the resizing is off.
+Asked AskAspectSize(HWND window, const data::WorldBounds& bounds, const AspectSettings& settings,
+                    ResizeRequest& request)
+{
+    if (!ResizingOn(window))
+        return Asked::Nothing;
+
+    RECT outer;
+    GetWindowRect(window, outer);
+    const Size current = OuterSize(outer);
+    const std::optional<Size> wanted = AspectSize(current, bounds, settings);
+    if (!wanted)
+        return Asked::SameSize;
+
+    // A move to another size is answered by one size notification before MoveWindow
+    // returns; a move to the size the window has changes nothing and is not answered.
+    const bool resized = *wanted != current;
+    request.Pending = resized;
+    request.AskedWidth = wanted->Width;
+    request.AskedHeight = wanted->Height;
+    MoveWindow(window, outer.left, outer.top, wanted->Width, wanted->Height, true);
+    request.Pending = false;
+    return resized ? Asked::OtherSize : Asked::SameSize;
+}
+
+void StopSettling(HWND window, ResizeRequest& request)
+{
+    if (request.Settle == ResizeRequest::Settling::Idle)
+        return;
+    request.Settle = ResizeRequest::Settling::Idle;
+    KillTimer(window, SettleTimerId);
+}
+
 }  // namespace
 
 Real RatioValue(std::string_view text)
@@ -83,22 +133,7 @@ Real RatioValue(std::string_view text)
 void ResizeToAspect(HWND window, const data::WorldBounds& bounds, const AspectSettings& settings,
                     ResizeRequest& request)
 {
-    const UINT state = GetMenuState(GetMenu(window), resources::Command::ResizeToAspect, MF_BYCOMMAND);
-    if (state == MENU_ITEM_NOT_FOUND || (state & MF_CHECKED) == 0)
-        return;
-
-    RECT outer;
-    GetWindowRect(window, outer);
-    const Size current = OuterSize(outer);
-    const std::optional<Size> wanted = AspectSize(current, bounds, settings);
-    if (!wanted)
-        return;
-
-    // A move to another size is answered by one size notification before MoveWindow
-    // returns; a move to the size the window has changes nothing and is not answered.
-    request = ResizeRequest { *wanted != current, wanted->Width, wanted->Height };
-    MoveWindow(window, outer.left, outer.top, wanted->Width, wanted->Height, true);
-    request.Pending = false;
+    (void)AskAspectSize(window, bounds, settings, request);
 }
 
 void ResizeOnSizeNotification(HWND window, WPARAM sizeKind, const data::WorldBounds& bounds,
@@ -112,8 +147,37 @@ void ResizeOnSizeNotification(HWND window, WPARAM sizeKind, const data::WorldBou
         GetWindowRect(window, outer);
         if (OuterSize(outer) != Size { request.AskedWidth, request.AskedHeight })
             return;
+        ResizeToAspect(window, bounds, settings, request);
+        return;
     }
-    ResizeToAspect(window, bounds, settings, request);
+    if (request.Settle == ResizeRequest::Settling::Answering && !MouseButtonHeld()) {
+        // The window system's answer to the move after the rest: kept as it is.
+        StopSettling(window, request);
+        return;
+    }
+    if (AskAspectSize(window, bounds, settings, request) == Asked::Nothing) {
+        StopSettling(window, request);
+        return;
+    }
+    request.Settle = ResizeRequest::Settling::Resting;
+    SetTimer(window, SettleTimerId, SettleMilliseconds);
+}
+
+void ResizeOnSettleTimer(HWND window, const data::WorldBounds& bounds, const AspectSettings& settings,
+                         ResizeRequest& request)
+{
+    if (request.Settle != ResizeRequest::Settling::Resting) {
+        StopSettling(window, request);  // the answer did not come, or nothing waits
+        return;
+    }
+    if (MouseButtonHeld())
+        return;  // the user may still be dragging the frame
+    if (AskAspectSize(window, bounds, settings, request) == Asked::OtherSize) {
+        request.Settle = ResizeRequest::Settling::Answering;
+        SetTimer(window, SettleTimerId, SettleMilliseconds);
+    } else {
+        StopSettling(window, request);
+    }
 }
 
 }  // namespace dialogs

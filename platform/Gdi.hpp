@@ -20,4 +20,14 @@ bool LineTo(HDC dc, int x, int y);
 // The text with its top-left corner at (x, y).
 bool TextOut(HDC dc, int x, int y, const char* text, int length);
 
+// Called before each buffer, table and batch that the drawing allocates for itself; it may
+// throw std::bad_alloc. Tests set it to fail those allocations one by one; in the program
+// it is null and nothing is called.
+inline void (*DrawAllocationHook)() = nullptr;
+inline void BeforeDrawAllocation()
+{
+    if (DrawAllocationHook != nullptr)
+        DrawAllocationHook();
+}
+
 }  // namespace platform

@@ -84,6 +84,7 @@ constexpr UINT WM_GETTEXT = 0x000D;
 constexpr UINT WM_CLOSE = 0x0010;
 constexpr UINT WM_DROPFILES = 0x0233;  // lParam: const std::vector<std::string>* of paths
 constexpr UINT WM_COMMAND = 0x0111;   // wParam: the command number
+constexpr UINT WM_TIMER = 0x0113;     // wParam: the timer's id
 constexpr UINT EM_LIMITTEXT = 0x00C5;
 constexpr UINT BM_GETCHECK = 0x00F0;
 constexpr UINT BM_SETCHECK = 0x00F1;
@@ -126,6 +127,11 @@ constexpr int ENDDOC = 11;
 // System cursors for LoadCursor.
 constexpr int IDC_ARROW = 32512;
 constexpr int IDC_WAIT = 32514;
+
+// Virtual keys of the mouse buttons, for GetAsyncKeyState.
+constexpr int VK_LBUTTON = 0x01;
+constexpr int VK_RBUTTON = 0x02;
+constexpr int VK_MBUTTON = 0x04;
 
 // Virtual keys of the accelerator table.
 constexpr int VK_F4 = 0x73;

@@ -57,6 +57,17 @@ bool MoveWindow(HWND window, int x, int y, int width, int height, bool repaint);
 // Asks for a later paint; rect nullptr means the whole client area.
 void InvalidateRect(HWND window, const RECT* rect, bool erase);
 
+// Starts timer `id` of the window, or starts it again from now: WM_TIMER (wParam: the id)
+// reaches the handler every `milliseconds` from the message loop until KillTimer or the
+// window's end. False when the window is not alive.
+bool SetTimer(HWND window, UINT id, UINT milliseconds);
+// Stops the timer; false when it was not running.
+bool KillTimer(HWND window, UINT id);
+// A mouse button (VK_LBUTTON, VK_RBUTTON, VK_MBUTTON) as the window system has it now,
+// whoever holds the pointer (a window manager dragging the window's frame too): the top
+// bit (0x8000) is set while it is held down. 0 for every other key.
+int16_t GetAsyncKeyState(int virtualKey);
+
 HMENU LoadMenu(int id);
 HMENU GetMenu(HWND window);
 // The item's state flags (MF_CHECKED...), or MENU_ITEM_NOT_FOUND.

@@ -64,6 +64,7 @@ void DrawDataSet(PlotFrame& frame, const data::DataSet& set)
     if (style == LineStyle::None || set.Points.empty())
         return;
     const PointMapper mapper(frame);
+    platform::BeforeDrawAllocation();
     std::vector<DevicePoint> mapped(std::min(MapChunk, set.Points.size()));
     if (style == LineStyle::Both || style == LineStyle::Line)
         Pass(frame, mapper, set.Points, firstPoint, mapped, DrawLineToPoint);

@@ -29,11 +29,16 @@ public:
     AspectSettings Settings;
     ResizeRequest Request;
     std::optional<int> HeightCap;
+    std::optional<RECT> DragAnswer;  // a window manager dragging the frame answers our moves with this
     HWND Window = nullptr;
 
     void Paint(HDC) override {}
     LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override
     {
+        if (message == WM_TIMER && wParam == SettleTimerId) {
+            ResizeOnSettleTimer(window, Bounds, Settings, Request);
+            return 0;
+        }
         if (message != WM_SIZE)
             return DefWindowProc(window, message, wParam, lParam);
         if (HeightCap && Request.Pending) {
@@ -41,6 +46,8 @@ public:
             if (outer.bottom - outer.top > *HeightCap)
                 record::SetWindowRect(window, { outer.left, outer.top, outer.right, outer.top + *HeightCap });
         }
+        if (DragAnswer && Request.Pending)
+            record::SetWindowRect(window, *DragAnswer);
         ResizeOnSizeNotification(window, wParam, Bounds, Settings, Request);
         return 0;
     }
@@ -246,6 +253,97 @@ TEST_F(ResizeToAspectTest, UnansweredMoveLeavesNoRequestWaiting)
     EXPECT_FALSE(Main.Request.Pending);
     record::ResizeByUser(Main.Window, 400, 300);
     EXPECT_EQ(Main.Outer(), (RECT { 20, 20, 420, 220 }));
+}
+
+// A window manager that drags the frame for the user answers each of the window's moves
+// with the size the pointer gives. Once no button is held and the size has rested, the
+// window asks once more, and keeps whatever it is given then.
+TEST_F(ResizeToAspectTest, EndOfADragSetsTheAspectOnce)
+{
+    const struct {
+        const char* Name;
+        bool RefusedAgain;  // the window manager also answers the move after the drag with its own size
+        RECT Expected;
+        std::size_t Moves;  // granted, the answer asks for the same size again
+    } cases[] = {
+        { "Granted", false, { 20, 20, 420, 420 }, 2 },
+        { "RefusedAgain", true, { 20, 20, 420, 320 }, 1 },
+    };
+    CheckItem();
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.Name);
+        record::SetWindowRect(Main.Window, { 20, 20, 370, 370 });
+        record::HoldMouseButton(VK_LBUTTON, true);
+        for (int height : { 320, 310, 300 }) {
+            Main.DragAnswer = RECT { 20, 20, 420, 20 + height };
+            record::ResizeByUser(Main.Window, 400, height);
+            EXPECT_EQ(Main.Outer(), *Main.DragAnswer);  // asked for 400 x 400, given the drag's size
+            EXPECT_EQ(record::TimerInterval(Main.Window, SettleTimerId), std::optional<UINT>(SettleMilliseconds));
+        }
+        record::ClearCalls();
+        record::ElapseTimer(Main.Window, SettleTimerId);  // still held: the drag goes on
+        EXPECT_EQ(MoveCount(), 0u);
+
+        record::HoldMouseButton(VK_LBUTTON, false);
+        if (!row.RefusedAgain)
+            Main.DragAnswer.reset();
+        record::ElapseTimer(Main.Window, SettleTimerId);
+        const auto moves = record::CallsNamed({ "MoveWindow" });
+        ASSERT_EQ(moves.size(), row.Moves);
+        for (const record::Call& move : moves)
+            EXPECT_EQ(move.Args, (std::vector<int64_t> { record::Id(Main.Window), 20, 20, 400, 400, 1 }));
+        EXPECT_EQ(Main.Outer(), row.Expected);
+
+        // The answer is waited for once more; then nothing runs, and nothing is asked again.
+        ASSERT_TRUE(record::TimerInterval(Main.Window, SettleTimerId));
+        record::ElapseTimer(Main.Window, SettleTimerId);
+        EXPECT_FALSE(record::TimerInterval(Main.Window, SettleTimerId));
+        EXPECT_EQ(MoveCount(), row.Moves);
+        EXPECT_EQ(Main.Outer(), row.Expected);
+        Main.DragAnswer.reset();
+    }
+}
+
+// A window manager answers later than the move: the first size change with no button held
+// after the move that followed the rest is its answer, and the window keeps it. The next
+// change after that is the user's again.
+TEST_F(ResizeToAspectTest, LateAnswerToTheMoveAfterTheRestIsKept)
+{
+    CheckItem();
+    record::HoldMouseButton(VK_LBUTTON, true);
+    Main.DragAnswer = RECT { 20, 20, 420, 320 };
+    record::ResizeByUser(Main.Window, 400, 300);
+    Main.DragAnswer.reset();
+    record::HoldMouseButton(VK_LBUTTON, false);
+    record::ElapseTimer(Main.Window, SettleTimerId);  // asks 400 x 400, granted at once
+    EXPECT_EQ(Main.Outer(), (RECT { 20, 20, 420, 420 }));
+
+    record::ClearCalls();
+    record::ResizeByUser(Main.Window, 400, 300);  // the window manager's own answer after all
+    EXPECT_EQ(MoveCount(), 0u);
+    EXPECT_EQ(Main.Outer(), (RECT { 20, 20, 420, 320 }));
+    EXPECT_FALSE(record::TimerInterval(Main.Window, SettleTimerId));
+
+    record::ResizeByUser(Main.Window, 500, 300);
+    EXPECT_EQ(Main.Outer(), (RECT { 20, 20, 520, 520 }));
+}
+
+// Without a window manager every change is granted at once: the rest finds the window at
+// its aspect and asks nothing more. While the resizing is off no timer runs.
+TEST_F(ResizeToAspectTest, RestAfterAGrantedChangeAsksNothing)
+{
+    record::ResizeByUser(Main.Window, 400, 300);
+    EXPECT_TRUE(record::CallsNamed({ "SetTimer" }).empty());
+
+    CheckItem();
+    record::ResizeByUser(Main.Window, 500, 300);
+    EXPECT_EQ(Main.Outer(), (RECT { 20, 20, 520, 520 }));
+    record::ClearCalls();
+    record::ElapseTimer(Main.Window, SettleTimerId);
+    EXPECT_EQ(record::CallsNamed({ "MoveWindow" }),
+              (std::vector<record::Call> { { "MoveWindow", { record::Id(Main.Window), 20, 20, 500, 500, 1 } } }));
+    EXPECT_FALSE(record::TimerInterval(Main.Window, SettleTimerId));
+    EXPECT_EQ(record::FaultCount(), 0);
 }
 
 TEST(RatioValue, ConvertsRatioTexts)

@@ -1,127 +1,99 @@
 #pragma once
 
 #include "platform/Types.hpp"
-#include "platform/qt/DirectRaster.hpp"
+#include "platform/qt/Drawing.hpp"
 
-#include <QPainter>
-#include <QPen>
 #include <QPoint>
-#include <QPolygon>
-#include <QRect>
 
 #include <chrono>
-#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
-#include <vector>
 
+class QPainter;
 class QPaintDevice;
 
 namespace platform {
 
-// A pen as the logic sees it: style, width and colour. Owned by the backend until
-// DeleteObject.
-struct GdiObject {
-    int Style = PS_SOLID;
-    int Width = 1;
-    COLORREF Color = 0;
-    bool Stock = false;  // a device context's own default pen: never deleted
-    int SelectedIn = 0;  // how many live device contexts have this pen selected
-};
-
-// A QPainter on any paint device (a window, an image, a printer page, an SVG or PDF file)
-// that draws the logic's calls pixel for pixel: no antialiasing for pens, 1-unit cosmetic
-// pens, Rectangle covering l..r-1 and t..b-1 filled white, LineTo without its end point,
-// TextOut with the text's top-left corner at (x, y), black on opaque white.
-// Consecutive LineTo calls with one pen are one polyline and consecutive Rectangle calls
-// one batch; whatever changes the picture otherwise draws them first. Neither is kept
-// whole: a polyline is drawn in chunks of at most ChunkPoints points and a batch of
-// markers once it holds ChunkPoints, so what is pending never grows with the data.
-// In a batch, a marker that a later one of the same rectangle covers again is dropped,
-// and on a vector device so is a line segment drawn before in the same polyline: neither
-// changes what is seen. On a 32-bit image, solid one-unit lines and rectangles are drawn
-// straight into its memory (DirectRaster) with the same pixels as QPainter's.
-struct DeviceContext {
+// A device context: a QPainter on one paint device (a window's image, a PNG's image, a
+// printer page, an SVG or PDF file), the selected pen, the current position, and the
+// Drawing chosen when it begins, which turns the calls of platform/Gdi.hpp into pixels
+// or shapes: aliased one-unit pens, Rectangle covering l..r-1 x t..b-1 filled white,
+// LineTo without its end point, TextOut with the text's top-left corner at (x, y),
+// black on opaque white. Subclasses own the device and say what DeleteDC does (Close).
+// Selecting a pen or moving never draws, so restoring a pen is safe while an exception
+// unwinds; a drawing call may throw std::bad_alloc. A painter that cannot even be ended
+// after running out of memory is given up (Abandoned), never touched again.
+class DeviceContext {
+public:
     DeviceContext();
     virtual ~DeviceContext();
     DeviceContext(const DeviceContext&) = delete;
     DeviceContext& operator=(const DeviceContext&) = delete;
 
-    // Starts painting on `device` with the defaults; false when the painter cannot begin.
+    // Starts painting on `device` with the defaults; false when it cannot begin.
     bool Begin(QPaintDevice* device);
-    // Draws what is pending and ends painting; false when the device reports a failure.
+    // Draws what is pending and ends painting; false when the device reports a failure
+    // or memory ran out.
     bool End();
-    bool Active() const { return Painter.isActive(); }
-    // Draws the pending polyline and markers now.
-    void Flush();
-    // Draws the pending polyline now; the next LineTo starts a new one.
-    void EndLine();
-
+    // Forgets what is pending, then ends painting.
+    bool EndWithoutPending();
+    bool Active() const { return Strategy != nullptr; }
+    // Whether ending the painter failed, so that it and its device must be left alone.
+    bool Abandoned() const { return Painter == nullptr; }
+    // Whether memory ran out where the context itself caught it (beginning, ending).
+    bool RanOutOfMemory() const { return OutOfMemory; }
     // What DeleteDC does with this context: end it; subclasses that write a file or a
     // print job finish them here. The result is DeleteDC's.
     virtual bool Close() { return End(); }
 
-    // Puts the selected pen on the painter if text drawing or a new selection left
-    // another one there.
-    void ApplyPen();
-    // Draws the pending polyline chunk on a pixel device through QPainter exactly as line
-    // after line would.
-    void DrawPixelExactLine();
-    // Whether the selected pen's lines and rectangles go straight into the image.
-    bool DrawsDirect() const;
-    void DrawPendingLine();
-    void DrawPendingMarkers();
-    // Whether the segment from the current position to `to` was drawn before in this
-    // polyline (vector devices only); remembers it otherwise.
-    bool SeenSegment(QPoint to);
+    // The calls of platform/Gdi.hpp.
+    GdiObject* StockPen() { return &Stock; }
+    GdiObject* Select(GdiObject* pen);
+    void MoveTo(int x, int y);
+    bool LineTo(int x, int y)
+    {
+        if (!Active())
+            return false;
+        CountCall();
+        const QPoint from = Position;
+        const QPoint to(x, y);  // not read back from Position, which was just written in halves
+        Position = to;
+        Strategy->Line(*Selected, from, to);
+        return true;
+    }
+    bool Rectangle(int left, int top, int right, int bottom);
+    bool TextOut(int x, int y, const char* text, int length);
+    // Draws what is pending now.
+    void Flush();
 
     // Calls `whenSlow` once, from inside a drawing call, should the drawing still be going
     // on `after` from now: how a long drawing can show that it is busy.
     void TellWhenSlow(std::chrono::steady_clock::duration after, std::function<void()> whenSlow);
-    // Counts a drawing call; now and then looks at the clock for TellWhenSlow.
+
+protected:
+    QPainter& Paint() { return *Painter; }
+
+private:
     void CountCall()
     {
         if (WhenSlow && ++CallsSinceClock >= CallsPerClock)
             LookAtClock();
     }
     void LookAtClock();
+    bool EndPainter();
 
-    static constexpr std::size_t DefaultChunkPoints = std::size_t(1) << 16;
+    std::unique_ptr<QPainter> Painter;  // null once abandoned
+    std::unique_ptr<Drawing> Strategy;  // exactly while the painter is active
+    GdiObject Stock { PS_SOLID, 1, 0, true };
+    GdiObject* Selected = &Stock;
+    QPoint Position;  // of MoveTo / LineTo
+    bool OutOfMemory = false;
 
-    GdiObject StockPen { PS_SOLID, 1, 0, true };
-    GdiObject* SelectedPen = &StockPen;
-    QPoint Position;       // the current position of MoveTo / LineTo
-    QPolygon PendingLine;  // LineTo points not yet drawn, starting at a MoveTo point or
-                           // at the last point of the chunk drawn before
-    struct Marker {
-        int Left, Top, Right, Bottom;
-        friend bool operator==(const Marker&, const Marker&) = default;
-    };
-    std::vector<Marker> PendingMarkers;  // Rectangle calls not yet drawn, non-empty
-    QPainter Painter;
-    bool PenApplied = false;  // the painter holds SelectedPen's QPen
-    bool PixelExact = false;  // drawing into pixels (an image, a window), not a vector file
-    QPolygon ReversedStarts;  // scratch for DrawPixelExactLine
-    // The image's memory while drawing straight into it; null for other devices, or when
-    // UseDirectRaster is off.
-    std::unique_ptr<DirectRaster> Raster;
-    bool UseDirectRaster = true;  // off: everything through QPainter
-    bool DropRepeats = true;      // off: every marker and segment is drawn
-    std::size_t ChunkPoints = DefaultChunkPoints;
-    // The directed segments of the polyline under way on a vector device, in slots by
-    // hash; a slot of an earlier polyline counts as empty.
-    struct SegmentSlot {
-        uint64_t Key = 0;
-        uint32_t Polyline = 0;
-    };
-    std::vector<SegmentSlot> Segments;
-    uint32_t PolylineNumber = 0;
     std::function<void()> WhenSlow;
     std::chrono::steady_clock::time_point SlowAt;
     uint32_t CallsSinceClock = 0;
     static constexpr uint32_t CallsPerClock = 1 << 14;
-    std::vector<uint32_t> MarkerTable;  // scratch for dropping covered markers
-    std::vector<uint8_t> MarkerKept;
 };
 
 }  // namespace platform

@@ -11,6 +11,7 @@
 #include <QMarginsF>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QPainter>
 #include <QPdfWriter>
 #include <QSvgGenerator>
 
@@ -19,6 +20,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -168,6 +170,20 @@ bool WritePicture(const std::string& path, bool encoded, const QByteArray& bytes
     return encoded && LastWriteError == 0;
 }
 
+// Runs a Close: its result, or false with LastWriteError ENOMEM when memory ran out on the
+// way. Nothing is written then: the file is renamed into place only once it is whole, and
+// nothing after its creation allocates.
+template <typename Closing>
+bool Guarded(Closing close)
+{
+    try {
+        return close();
+    } catch (const std::bad_alloc&) {
+        LastWriteError = ENOMEM;
+        return false;
+    }
+}
+
 // A PNG: drawn into an image of ScaledExtent(width) x ScaledExtent(height) pixels on
 // white, saved on Close. It is painted at 96 dpi, and its pixels per metre say how large
 // a picture unit is: 3780 at scale 1.
@@ -193,19 +209,23 @@ public:
     {
         if (Image.isNull() || !Begin(&Image))
             return false;
-        ScaleFont(Painter, Scale);
+        ScaleFont(Paint(), Scale);
         return true;
     }
 
     bool Close() override
     {
-        bool ended = End();
-        SetDotsPerInch(PictureDpi * Scale);
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        const bool encoded = ended && Image.save(&buffer, "PNG");
-        return WritePicture(Path, encoded, bytes);
+        return Guarded([this] {
+            bool ended = End();
+            if (RanOutOfMemory())
+                throw std::bad_alloc();
+            SetDotsPerInch(PictureDpi * Scale);
+            QByteArray bytes;
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            const bool encoded = ended && Image.save(&buffer, "PNG");
+            return WritePicture(Path, encoded, bytes);
+        });
     }
 
 private:
@@ -241,22 +261,27 @@ public:
         if (!Begin(Device()))
             return false;
         Started();
-        Painter.fillRect(QRect(0, 0, Width, Height), Qt::white);
+        Paint().fillRect(QRect(0, 0, Width, Height), Qt::white);
         return true;
     }
 
     bool Close() override
     {
-        bool ended = End();
-        Finish();
-        Buffer.close();
-        return WritePicture(Path, ended && !Bytes.isEmpty(), Bytes);
+        return Guarded([this] {
+            // Ending the painter writes the picture into Bytes.
+            bool ended = End();
+            if (RanOutOfMemory())
+                throw std::bad_alloc();
+            Finish();
+            Buffer.close();
+            return WritePicture(Path, ended && !Bytes.isEmpty(), Bytes);
+        });
     }
 
 protected:
     virtual QPaintDevice* Device() = 0;
     // Sets up the painter once it has begun, before the white ground.
-    virtual void Started() { ScaleFont(Painter, Scale); }
+    virtual void Started() { ScaleFont(Paint(), Scale); }
     // Lets the device flush what it still holds into the buffer.
     virtual void Finish() {}
 
@@ -295,9 +320,9 @@ private:
     void Started() override
     {
         VectorFileDC::Started();
-        QFont font = Painter.font();
+        QFont font = Paint().font();
         font.setFamily(QStringLiteral("sans-serif"));
-        Painter.setFont(font);
+        Paint().setFont(font);
     }
     QSvgGenerator Generator;
 };
@@ -358,7 +383,7 @@ private:
     {
         VectorFileDC::Started();
         if (Scale != 1)
-            Painter.scale(1 / Scale, 1 / Scale);
+            Paint().scale(1 / Scale, 1 / Scale);
     }
     void Finish() override
     {
@@ -369,13 +394,21 @@ private:
     std::unique_ptr<QPdfWriter> Writer;
 };
 
+// The context started, or nullptr when it cannot be, for lack of memory too.
 template <typename FileDC>
 HDC Started(const std::string& path, int width, int height, double scale)
 {
-    auto dc = std::make_unique<FileDC>(path, width, height, scale);
-    if (!dc->Start())
+    try {
+        auto dc = std::make_unique<FileDC>(path, width, height, scale);
+        if (!dc->Start()) {
+            if (dc->Abandoned())
+                (void)dc.release();  // its painter holds on to its device
+            return nullptr;
+        }
+        return dc.release();
+    } catch (const std::bad_alloc&) {
         return nullptr;
-    return dc.release();
+    }
 }
 
 // A picture device context of `format` that writes to `path`, or to standard output when

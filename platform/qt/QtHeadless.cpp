@@ -3,6 +3,7 @@
 #include "platform/Headless.hpp"
 #include "platform/Window.hpp"
 #include "platform/qt/QtDeviceContext.hpp"
+#include "platform/qt/QtWindow.hpp"
 
 #include <QImage>
 
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <string>
 #include <system_error>
 
@@ -29,8 +31,14 @@ void RemoveRuntimeFolder()
 {
     if (RuntimeFolder[0] == '\0')
         return;
-    std::error_code ignored;
-    std::filesystem::remove_all(RuntimeFolder, ignored);
+    // Mostly it is empty, and rmdir needs no memory, which may have run out.
+    if (::rmdir(RuntimeFolder) != 0) {
+        try {
+            std::error_code ignored;
+            std::filesystem::remove_all(RuntimeFolder, ignored);
+        } catch (const std::bad_alloc&) {
+        }
+    }
     RuntimeFolder[0] = '\0';
 }
 
@@ -111,6 +119,12 @@ void StartHeadless(const char* programName)
     int argc = 1;
     char* argv[] = { name.data(), nullptr };
     StartPlatform(argc, argv);  // keeps its own copy of the name
+}
+
+void RemoveEmptyRuntimeFolder()
+{
+    if (RuntimeFolder[0] != '\0' && ::rmdir(RuntimeFolder) == 0)
+        RuntimeFolder[0] = '\0';
 }
 
 HDC CreatePixelDC(std::uint32_t* pixels, int width, int height)

@@ -11,6 +11,11 @@
 // system resizes a shown window. The window system answers a size the program asks for
 // later, and may answer with another size (a window manager's limit): that answer is
 // kept, and the same request is not sent again until something else changes the size.
+// While the user drags the frame, the window manager answers every request with the size
+// the pointer gives: such an answer (a mouse button held when the program asked or when
+// it answered) holds only while the drag goes on. A window manager may also answer with
+// the size the window had, which Qt takes for no change: once it has been quiet for a
+// moment, the window takes the size its X window has.
 
 #include "platform/Resources.hpp"
 #include "platform/Window.hpp"
@@ -25,12 +30,14 @@
 #include <QSize>
 #include <QString>
 
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 class QMimeData;
+class QTimer;
 
 namespace platform {
 
@@ -93,6 +100,10 @@ public:
     void InstallShortcuts(const AcceleratorTable& table);
     void RemoveShortcuts();
 
+    // SetTimer and KillTimer: WM_TIMER with the id from the event loop.
+    void StartTimer(UINT id, UINT milliseconds);
+    bool StopTimer(UINT id);
+
 protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -110,11 +121,20 @@ private:
     // minimized / maximized.
     void ReportSize();
 
-    // A size the program asked of the window system, and the other size it answered.
+    // Has the window take the size its X window has, when the window system changed that
+    // without Qt hearing of it (a window manager that answers a request with the size the
+    // window had before): the answer to the last request.
+    void FollowWindowSystemsSize();
+
+    // A size the program asked of the window system, and the other size it answered;
+    // asked or answered while a mouse button was held, it was the size a drag of the frame
+    // gave, and holds only while the drag goes on.
     struct Refusal {
         QSize Asked;
         QSize Given;
+        bool DuringDrag = false;
     };
+    void Refuse(QSize asked);
 
     WindowHandler& Handler;
     ClientArea* Client;
@@ -127,9 +147,12 @@ private:
     QSize ReportedSize;        // client size of the last WM_SIZE
     QSize ReportedWindowSize;  // and the window's size then
     std::optional<QSize> Requested;  // asked of the window system, which has not reported since
+    bool RequestedInDrag = false;    // asked while a mouse button was held
     std::optional<QSize> Answering;  // the request the window system's report in hand answers
     std::optional<Refusal> Refused;  // its last answer, while nothing else changed the size
     std::vector<QPointer<QShortcut>> Shortcuts;
+    std::map<UINT, QPointer<QTimer>> Timers;
+    QTimer* SizeCheck = nullptr;  // FollowWindowSystemsSize once the window system has been quiet a while
 };
 
 // Set by SetHeadless: message boxes go to standard error instead of the screen.

@@ -5,6 +5,7 @@
 
 #include "platform/qt/QtDeviceContext.hpp"
 #include "platform/qt/QtMainWindow.hpp"
+#include "platform/qt/QtWindow.hpp"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -23,12 +24,14 @@
 #include <QMimeData>
 #include <QPixmap>
 #include <QResizeEvent>
+#include <QTimer>
 #include <QUrl>
 #include <QWindow>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -135,7 +138,8 @@ QtMessageHandler QtsOwnHandler = nullptr;
 
 void NoPlatformIsFatal(QtMsgType type, const QMessageLogContext& context, const QString& text)
 {
-    if (type != QtFatalMsg) {
+    // Any other fatal error (running out of memory among them) stays an abort.
+    if (type != QtFatalMsg || !text.contains(QLatin1String("platform plugin"))) {
         if (QtsOwnHandler != nullptr) {
             QtsOwnHandler(type, context, text);
         } else {
@@ -150,6 +154,7 @@ void NoPlatformIsFatal(QtMsgType type, const QMessageLogContext& context, const 
                  WhereToStart);
     std::fflush(stderr);
     // The application object is half made: nothing of it may run at exit.
+    RemoveEmptyRuntimeFolder();
     std::_Exit(1);
 }
 
@@ -196,6 +201,46 @@ void SetWindowGround(QWidget& window, const QColor& ground)
     const uint32_t pixel = ground.rgb();
     xcb_change_window_attributes(connection, xcb_window_t(window.winId()), XCB_CW_BACK_PIXEL, &pixel);
     xcb_flush(connection);
+}
+
+// How long the window system must have sent no size of the window before the program
+// looks whether the X window has the size Qt believes it has.
+constexpr auto WindowSystemQuiet = std::chrono::milliseconds(150);
+
+xcb_connection_t* X11Connection()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return nullptr;
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 != nullptr ? x11->connection() : nullptr;
+}
+
+// Whether a mouse button is held down now, as the X server has the pointer: a window
+// manager that drags the frame holds the pointer, so Qt hears of no press.
+bool MouseButtonHeld(Qt::MouseButton button)
+{
+    xcb_connection_t* connection = X11Connection();
+    if (connection == nullptr)
+        return (QGuiApplication::mouseButtons() & button) != 0;
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    if (screen == nullptr)
+        return false;
+    xcb_query_pointer_reply_t* pointer
+        = xcb_query_pointer_reply(connection, xcb_query_pointer(connection, screen->root), nullptr);
+    if (pointer == nullptr)
+        return false;
+    const uint16_t mask = button == Qt::LeftButton ? XCB_KEY_BUT_MASK_BUTTON_1
+                          : button == Qt::MiddleButton ? XCB_KEY_BUT_MASK_BUTTON_2
+                          : button == Qt::RightButton ? XCB_KEY_BUT_MASK_BUTTON_3
+                                                      : 0;
+    const bool held = (pointer->mask & mask) != 0;
+    std::free(pointer);
+    return held;
+}
+
+bool AnyMouseButtonHeld()
+{
+    return MouseButtonHeld(Qt::LeftButton) || MouseButtonHeld(Qt::MiddleButton) || MouseButtonHeld(Qt::RightButton);
 }
 
 }  // namespace
@@ -265,6 +310,10 @@ MainWindow::MainWindow(const WindowCreation& creation, WindowHandler& handler)
     if (!icon.isNull())
         setWindowIcon(icon);
     setAcceptDrops(true);
+    SizeCheck = new QTimer(this);
+    SizeCheck->setSingleShot(true);
+    SizeCheck->setInterval(WindowSystemQuiet);
+    QObject::connect(SizeCheck, &QTimer::timeout, this, [this] { FollowWindowSystemsSize(); });
     move(creation.X, creation.Y);
     resize(std::max(creation.Width, 1), std::max(creation.Height, 1));
     LiveWindows().insert(this);
@@ -306,15 +355,64 @@ void MainWindow::SetOuter(int x, int y, int width, int height)
     const QSize frame = frameGeometry().size() - size();
     const QSize inner(std::max(width - frame.width(), 1), std::max(height - frame.height(), 1));
     move(x, y);
-    if (Refused && Refused->Asked == inner && Refused->Given == size())
-        return;  // the window system would answer as it did
+    // The window system would answer as it did; the size a drag gave holds only while the
+    // user goes on dragging.
+    if (Refused && Refused->Asked == inner && Refused->Given == size()
+        && (!Refused->DuringDrag || AnyMouseButtonHeld()))
+        return;
     Refused.reset();
     const QSize before = size();
     resize(inner);
-    if (!isVisible())
+    if (!isVisible()) {
         ReportSize();  // a hidden window gets no resize event until it shows
-    else if (size() != before && windowHandle() != nullptr)
+    } else if (size() != before && windowHandle() != nullptr) {
         Requested = size();
+        RequestedInDrag = AnyMouseButtonHeld();
+        SizeCheck->start();
+    }
+}
+
+void MainWindow::Refuse(QSize asked) { Refused = Refusal { asked, size(), RequestedInDrag || AnyMouseButtonHeld() }; }
+
+void MainWindow::FollowWindowSystemsSize()
+{
+    xcb_connection_t* connection = X11Connection();
+    if (connection == nullptr || Destroying || !isVisible() || isMinimized())
+        return;
+    xcb_get_geometry_reply_t* geometry
+        = xcb_get_geometry_reply(connection, xcb_get_geometry(connection, xcb_drawable_t(winId())), nullptr);
+    if (geometry == nullptr)
+        return;
+    const QSize actual(geometry->width, geometry->height);
+    std::free(geometry);
+    if (actual == size())
+        return;
+    // A window manager answered with the size the window had before the request, which Qt
+    // takes for no change: the window and its picture would keep the size asked for.
+    // Known as refused before the size is reported, so that the report does not ask again.
+    Refused = Refusal { Requested.value_or(size()), actual, RequestedInDrag || AnyMouseButtonHeld() };
+    Requested.reset();
+    Answering.reset();
+    resize(actual);
+}
+
+void MainWindow::StartTimer(UINT id, UINT milliseconds)
+{
+    QPointer<QTimer>& timer = Timers[id];
+    if (timer == nullptr) {
+        timer = new QTimer(this);
+        QObject::connect(timer, &QTimer::timeout, this, [this, id] { Deliver(WM_TIMER, id, 0); });
+    }
+    timer->start(int(std::min<UINT>(milliseconds, INT32_MAX)));
+}
+
+bool MainWindow::StopTimer(UINT id)
+{
+    const auto found = Timers.find(id);
+    if (found == Timers.end() || found->second == nullptr || !found->second->isActive())
+        return false;
+    found->second->stop();
+    return true;
 }
 
 void MainWindow::Show(int show)
@@ -404,10 +502,11 @@ void MainWindow::resizeEvent(QResizeEvent* event)
         // A size the window system chose: the answer to our request, or a change of the
         // user's or the window manager's own.
         if (Answering && *Answering != size())
-            Refused = Refusal { *Answering, size() };
+            Refuse(*Answering);
         else
             Refused.reset();
         Answering.reset();
+        SizeCheck->start();
     }
     ReportSize();
 }
@@ -415,8 +514,16 @@ void MainWindow::resizeEvent(QResizeEvent* event)
 void MainWindow::changeEvent(QEvent* event)
 {
     QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange)
-        ReportSize();
+    if (event->type() != QEvent::WindowStateChange)
+        return;
+    ReportSize();
+    // The window has no maximize box, and its hints say so; a window manager that offers
+    // to maximize it all the same (openbox does) is answered by restoring it.
+    if (windowState() & Qt::WindowMaximized)
+        QTimer::singleShot(0, this, [this] {
+            if (!Destroying && (windowState() & Qt::WindowMaximized))
+                setWindowState(windowState() & ~Qt::WindowMaximized);
+        });
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)
@@ -501,7 +608,7 @@ void ClientArea::DrawPicture()
     bool waitShown = false;
     Drawing = true;
     Stale = false;  // an InvalidateRect while the handler draws asks for one more
-    {
+    try {
         DeviceContext dc;
         if (dc.Begin(&next)) {
             dc.TellWhenSlow(SlowDraw, [&waitShown] {
@@ -512,6 +619,8 @@ void ClientArea::DrawPicture()
             Handler.Paint(&dc);
             dc.End();
         }
+    } catch (const std::bad_alloc&) {
+        // Not even the drawing could start: what was drawn of the picture shows.
     }
     Drawing = false;
     if (waitShown)
@@ -680,6 +789,32 @@ bool MoveWindow(HWND window, int x, int y, int width, int height, bool repaint)
     if (repaint)
         main->ClientWidget()->update();
     return true;
+}
+
+bool SetTimer(HWND window, UINT id, UINT milliseconds)
+{
+    MainWindow* main = Live(window);
+    if (main == nullptr)
+        return false;
+    main->StartTimer(id, milliseconds);
+    return true;
+}
+
+bool KillTimer(HWND window, UINT id)
+{
+    MainWindow* main = Live(window);
+    return main != nullptr && main->StopTimer(id);
+}
+
+int16_t GetAsyncKeyState(int virtualKey)
+{
+    const Qt::MouseButton button = virtualKey == VK_LBUTTON ? Qt::LeftButton
+                                   : virtualKey == VK_RBUTTON ? Qt::RightButton
+                                   : virtualKey == VK_MBUTTON ? Qt::MiddleButton
+                                                              : Qt::NoButton;
+    if (button == Qt::NoButton || qApp == nullptr)
+        return 0;
+    return MouseButtonHeld(button) ? int16_t(0x8000) : int16_t(0);
 }
 
 void InvalidateRect(HWND window, const RECT* rect, bool erase)

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -74,6 +75,7 @@ struct Window {
     bool SizeReported = false;
     WPARAM ReportedKind = SIZE_RESTORED;
     RECT ReportedClient;
+    std::map<UINT, UINT> Timers;  // running timers: id to interval in milliseconds
 
     // Dialogs only.
     DialogHandler* Dialog = nullptr;
@@ -104,6 +106,7 @@ struct State {
     HACCEL LoopAccelerators = nullptr;
     int ModalDepth = 0;
     int CursorShown = IDC_ARROW;
+    std::set<int> HeldButtons;  // mouse buttons held down, as virtual keys
     std::optional<int> Quit;
 
     std::deque<std::function<void()>> LoopSteps;

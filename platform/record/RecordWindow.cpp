@@ -161,6 +161,34 @@ bool PressKey(HWND window, int virtualKey, bool alt)
     return false;
 }
 
+std::optional<UINT> TimerInterval(HWND window, UINT id)
+{
+    if (!Known(window))
+        return std::nullopt;
+    const auto found = window->Timers.find(id);
+    return found != window->Timers.end() ? std::optional<UINT>(found->second) : std::nullopt;
+}
+
+void ElapseTimer(HWND window, UINT id)
+{
+    Window* live = LiveWindow(window, "ElapseTimer");
+    if (!live)
+        return;
+    if (!live->Timers.contains(id)) {
+        Fault("ElapseTimer of timer " + std::to_string(id) + ", which is not running");
+        return;
+    }
+    Deliver(live, WM_TIMER, id, 0);
+}
+
+void HoldMouseButton(int virtualKey, bool held)
+{
+    if (held)
+        S().HeldButtons.insert(virtualKey);
+    else
+        S().HeldButtons.erase(virtualKey);
+}
+
 bool PaintPending(HWND window) { return Known(window) && window->PaintPending; }
 
 int64_t PaintNow(HWND window)
@@ -247,6 +275,7 @@ bool DestroyWindow(HWND window)
     Deliver(live, WM_DESTROY, 0, 0);
     live->Alive = false;
     live->Visible = false;
+    live->Timers.clear();
     SetResult(index, 1);
     return true;
 }
@@ -314,6 +343,35 @@ void GetWindowRect(HWND window, RECT& rect)
         rect = window->Outer;
     Record("GetWindowRect", {Id(window), rect.left, rect.top, rect.right, rect.bottom});
     LiveWindow(window, "GetWindowRect");
+}
+
+bool SetTimer(HWND window, UINT id, UINT milliseconds)
+{
+    const size_t index = Record("SetTimer", {Id(window), id, milliseconds});
+    Window* live = LiveWindow(window, "SetTimer");
+    if (!live)
+        return false;
+    live->Timers[id] = milliseconds;
+    SetResult(index, 1);
+    return true;
+}
+
+bool KillTimer(HWND window, UINT id)
+{
+    const size_t index = Record("KillTimer", {Id(window), id});
+    Window* live = LiveWindow(window, "KillTimer");
+    const bool stopped = live != nullptr && live->Timers.erase(id) > 0;
+    SetResult(index, stopped);
+    return stopped;
+}
+
+int16_t GetAsyncKeyState(int virtualKey)
+{
+    const size_t index = Record("GetAsyncKeyState", {virtualKey});
+    const bool button = virtualKey == VK_LBUTTON || virtualKey == VK_RBUTTON || virtualKey == VK_MBUTTON;
+    const int16_t state = button && S().HeldButtons.contains(virtualKey) ? int16_t(0x8000) : int16_t(0);
+    SetResult(index, state);
+    return state;
 }
 
 bool MoveWindow(HWND window, int x, int y, int width, int height, bool repaint)

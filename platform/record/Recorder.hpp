@@ -42,6 +42,8 @@
 //   GetClientRect / GetWindowRect {window, l, t, r, b}
 //   MoveWindow {window, x, y, width, height, repaint}
 //   InvalidateRect {window, whole, erase[, l, t, r, b]}   (whole: 1 when rect is nullptr)
+//   SetTimer {window, id, milliseconds} / - / 1 or 0    KillTimer {window, id} / - / 1 or 0
+//   GetAsyncKeyState {virtual key} / - / state
 //   LoadMenu {id} / - / menu     GetMenu {window} / - / menu
 //   GetMenuState {menu, id, flags} / - / state      CheckMenuItem {menu, id, flags} / - / previous
 //   LoadAccelerators {} / {name} / table            LoadString {id, size} / {copied} / count
@@ -164,6 +166,15 @@ LRESULT Command(HWND window, UINT command);
 // GetOpenFileName answer at once and run no script, so no key can reach the window while
 // one of them is open. Gives whether a command was sent.
 bool PressKey(HWND window, int virtualKey, bool alt);
+
+// The interval of the window's timer `id` while it runs, else nullopt.
+std::optional<UINT> TimerInterval(HWND window, UINT id);
+// As the interval of a running timer passing: delivers WM_TIMER with its id (the timer
+// runs on); a fault when the timer is not running.
+void ElapseTimer(HWND window, UINT id);
+// As the user pressing or releasing a mouse button (VK_LBUTTON...), wherever the pointer
+// is: GetAsyncKeyState tells it. Every button starts released.
+void HoldMouseButton(int virtualKey, bool held);
 
 // Whether InvalidateRect asked for a paint not yet given.
 bool PaintPending(HWND window);

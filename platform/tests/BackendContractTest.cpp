@@ -102,6 +102,8 @@ public:
         }
         if (message == WM_COMMAND)
             Commands.push_back(UINT(wParam));
+        if (message == WM_TIMER)
+            Ticks.push_back(UINT(wParam));
         if (message == WM_DESTROY)
             Destroyed = true;
         return DefWindowProc(window, message, wParam, lParam);
@@ -111,6 +113,7 @@ public:
     std::function<void()> OnSize;
     std::vector<SizeSeen> Sizes;
     std::vector<UINT> Commands;
+    std::vector<UINT> Ticks;  // the ids of WM_TIMER, in order
     bool Destroyed = false;
 };
 
@@ -312,6 +315,26 @@ TEST_F(BackendContract, DestroyWindowDeliversWmDestroyBeforeItReturns)
 }
 
 // --- Device contexts and pens -----------------------------------------------------------
+
+// The settle after a drag of the frame runs on a timer and asks whether a mouse button is
+// held.
+TEST_F(BackendContract, ATimerTicksUntilKilledAndNoButtonIsHeldUnpressed)
+{
+    Show();
+    EXPECT_TRUE(SetTimer(Window, 5, 40));
+    user::LetTimerElapse(Window, 5, 40);
+    ASSERT_FALSE(Events.Ticks.empty());
+    EXPECT_EQ(Events.Ticks.back(), 5u);
+    EXPECT_TRUE(KillTimer(Window, 5));
+    const std::size_t ticks = Events.Ticks.size();
+    user::LetTimerElapse(Window, 5, 40);
+    EXPECT_EQ(Events.Ticks.size(), ticks);
+    EXPECT_FALSE(KillTimer(Window, 5));
+
+    for (const int button : { VK_LBUTTON, VK_RBUTTON, VK_MBUTTON })
+        EXPECT_EQ(GetAsyncKeyState(button) & 0x8000, 0) << button;
+    EXPECT_EQ(GetAsyncKeyState(VK_F5), 0);
+}
 
 TEST_F(BackendContract, SelectObjectGivesBackThePenSelectedBefore)
 {

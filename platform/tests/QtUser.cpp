@@ -154,6 +154,8 @@ void Restore(HWND window)
 
 void LetEventsRun() { QTest::qWait(20); }
 
+void LetTimerElapse(HWND, UINT, UINT milliseconds) { QTest::qWait(int(milliseconds) * 3 / 2 + 20); }
+
 void AnswerNextMessageBox()
 {
     WhenModal([](QWidget* modal) {

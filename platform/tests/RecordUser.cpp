@@ -50,6 +50,12 @@ void Restore(HWND window)
 
 void LetEventsRun() {}
 
+void LetTimerElapse(HWND window, UINT id, UINT)
+{
+    if (record::TimerInterval(window, id))
+        record::ElapseTimer(window, id);
+}
+
 void AnswerNextMessageBox() {}  // answered OK at once
 
 std::vector<ShownBox> MessageBoxesShown()

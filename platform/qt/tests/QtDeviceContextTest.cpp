@@ -9,6 +9,7 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImage>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -49,8 +50,12 @@ protected:
         return Image.pixel(x, y) | 0xFF000000;
     }
 
+    // A context whose painter the test can ask for its font.
+    struct Context : DeviceContext {
+        using DeviceContext::Paint;
+    };
     QImage Image { 64, 64, QImage::Format_RGB32 };
-    DeviceContext Dc;
+    Context Dc;
 };
 
 TEST_F(QtDeviceContextTest, RectangleOutlinesInsideItsRightAndBottomAndFillsWhite)
@@ -71,7 +76,7 @@ TEST_F(QtDeviceContextTest, ColouredPenOutlinesAWhiteMarkerInItsExactColour)
 {
     HPEN pen = CreatePen(PS_SOLID, 1, RGB(12, 200, 77));
     HGDIOBJ previous = SelectObject(&Dc, pen);
-    EXPECT_EQ(previous, &Dc.StockPen);
+    EXPECT_EQ(previous, Dc.StockPen());
     Rectangle(&Dc, 30, 30, 36, 36);
     EXPECT_EQ(SelectObject(&Dc, previous), pen);
     EXPECT_TRUE(DeleteObject(pen));
@@ -215,7 +220,7 @@ TEST_F(QtDeviceContextTest, TextIsBlackOnOpaqueWhiteWithItsTopLeftAtThePoint)
     HGDIOBJ previous = SelectObject(&Dc, pen);
     const char* text = "0.500";
     ASSERT_TRUE(TextOut(&Dc, 8, 8, text, int(std::strlen(text))));
-    const QFontMetrics metrics = Dc.Painter.fontMetrics();
+    const QFontMetrics metrics = Dc.Paint().fontMetrics();
     const int width = metrics.horizontalAdvance(QString::fromLatin1(text));
     // The pen survives the text: a line afterwards is red.
     MoveTo(&Dc, 0, 60);
@@ -247,7 +252,7 @@ TEST(QtPens, SelectAndDeleteRefuseWhatTheyDoNotOwn)
     EXPECT_EQ(SelectObject(&dc, &stranger), nullptr);
     EXPECT_EQ(SelectObject(&dc, nullptr), nullptr);
     EXPECT_FALSE(DeleteObject(&stranger));
-    EXPECT_FALSE(DeleteObject(&dc.StockPen));
+    EXPECT_FALSE(DeleteObject(dc.StockPen()));
 
     HPEN pen = CreatePen(PS_SOLID, 1, 0);
     HGDIOBJ stock = SelectObject(&dc, pen);

@@ -1,0 +1,376 @@
+// The two ways a device context draws: straight into an image's memory, or through
+// QPainter. Both batch runs of calls with one pen (a polyline, a batch of markers) and
+// draw them once something else comes; neither buffer grows with the data.
+
+#include "platform/qt/Drawing.hpp"
+
+#include "platform/Gdi.hpp"
+#include "platform/qt/ImageRaster.hpp"
+
+#include <QColor>
+#include <QFontMetrics>
+#include <QImage>
+#include <QPaintDevice>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QPen>
+#include <QRect>
+#include <QString>
+
+#include <cstdlib>
+#include <optional>
+
+namespace platform {
+
+namespace {
+
+bool Dashed(const GdiObject& pen) { return pen.Style == PS_DASH; }
+bool OnePixelSolid(const GdiObject& pen) { return !Dashed(pen) && pen.Width <= 1; }
+bool SamePen(const GdiObject& a, const GdiObject& b)
+{
+    return a.Style == b.Style && a.Width == b.Width && a.Color == b.Color;
+}
+
+QPen QtPen(const GdiObject& pen)
+{
+    // Width 0 and 1 are both the one-unit cosmetic pen: one device pixel on every device.
+    const int width = pen.Width > 1 ? pen.Width : 0;
+    return QPen(QColor(GetRValue(pen.Color), GetGValue(pen.Color), GetBValue(pen.Color)), width,
+        Dashed(pen) ? Qt::DashLine : Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+}
+
+uint32_t Pixel(const GdiObject& pen)
+{
+    return 0xFF000000u | (uint32_t(GetRValue(pen.Color)) << 16) | (uint32_t(GetGValue(pen.Color)) << 8)
+        | GetBValue(pen.Color);
+}
+
+constexpr uint32_t WhitePixel = 0xFFFFFFFFu;
+
+// Markers of one pen waiting to be drawn, at most RepeatFilter::BatchSize.
+class MarkerBatch {
+public:
+    bool Empty() const { return Count == 0; }
+    bool Full() const { return Count == RepeatFilter::BatchSize; }
+    const GdiObject& Pen() const { return BatchPen; }
+    // Starts the batch with `pen` when it is empty; takes its memory the first time.
+    void Add(const GdiObject& pen, const MarkerRect& marker)
+    {
+        if (Items == nullptr) {
+            BeforeDrawAllocation();
+            auto items = std::make_unique<MarkerRect[]>(RepeatFilter::BatchSize);
+            BeforeDrawAllocation();
+            Keep = std::make_unique<bool[]>(RepeatFilter::BatchSize);
+            Items = std::move(items);
+        }
+        if (Count == 0) {
+            BatchPen = pen;
+        } else if (Items[Count - 1] == marker) {
+            return;  // the one before is dropped for this one, and nothing lies between them
+        }
+        Items[Count++] = marker;
+    }
+    // Calls draw(marker) for each marker that no later one repeats, in order, and
+    // empties the batch (first, so a failing draw leaves it empty).
+    template <typename Draw>
+    void Take(RepeatFilter& filter, Draw draw)
+    {
+        const std::size_t count = Count;
+        Count = 0;
+        if (count == 0)
+            return;
+        filter.KeepLast(Items.get(), count, Keep.get());
+        for (std::size_t i = 0; i < count; ++i)
+            if (Keep[i])
+                draw(Items[i]);
+    }
+    void Drop() { Count = 0; }
+
+private:
+    std::unique_ptr<MarkerRect[]> Items;
+    std::unique_ptr<bool[]> Keep;
+    std::size_t Count = 0;
+    GdiObject BatchPen;
+};
+
+// Everything through QPainter: a polyline of one pen drawn in chunks of ChunkPoints
+// points, split where a solid pen repeats a segment; markers drawn with drawRect.
+class PainterDrawing final : public Drawing {
+public:
+    explicit PainterDrawing(QPainter& painter)
+        : Painter(painter)
+    {
+    }
+
+    static constexpr int ChunkPoints = 1 << 16;
+
+    bool Pending() const { return Count > 0 || !Markers.Empty(); }
+
+    void Line(const GdiObject& pen, QPoint from, QPoint to) override
+    {
+        DrawMarkers();
+        if (Count == 0 || Broken || !SamePen(pen, LinePen)) {
+            DrawLine();
+            Start(pen, from);
+        }
+        // A dashed pen's pattern runs on along the polyline: leaving a segment out would
+        // move every dash after it, so its segments are all drawn.
+        if (!Dashed(pen) && from != to) {
+            if (!Filter.Reserved())
+                Filter.Reserve();
+            if (Filter.Repeats(from.x(), from.y(), to.x(), to.y())) {
+                // Drawn before in this run: the polyline ends here and the next starts at `to`.
+                DrawLine();
+                Start(pen, to);
+                return;
+            }
+        }
+        Points[Count++] = to;
+        if (Count == ChunkPoints) {
+            DrawLine();
+            Start(pen, to);
+        }
+    }
+
+    void Marker(const GdiObject& pen, const MarkerRect& marker) override
+    {
+        DrawLine();
+        if (!Markers.Empty() && (Broken || !SamePen(pen, Markers.Pen())))
+            DrawMarkers();
+        if (!Filter.Reserved())
+            Filter.Reserve();
+        if (Markers.Empty())
+            Filter.EndRun();  // markers end a run of segments
+        Broken = false;
+        Markers.Add(pen, marker);
+        if (Markers.Full())
+            DrawMarkers();
+    }
+
+    void Text(QPoint at, const QString& text) override
+    {
+        Flush();
+        Filter.EndRun();
+        Painter.setPen(Qt::black);
+        OnPainter.reset();
+        Painter.setBackgroundMode(Qt::OpaqueMode);
+        Painter.drawText(QPoint(at.x(), at.y() + Painter.fontMetrics().ascent()), text);
+        Painter.setBackgroundMode(Qt::TransparentMode);
+    }
+
+    void Moved() override { Broken = true; }
+
+    void PenChanged() override
+    {
+        Broken = true;
+        Filter.EndRun();
+    }
+
+    void Flush() override
+    {
+        DrawLine();
+        DrawMarkers();
+    }
+
+    void Drop() override
+    {
+        Count = 0;
+        Markers.Drop();
+    }
+
+private:
+    void Start(const GdiObject& pen, QPoint from)
+    {
+        if (Points == nullptr) {
+            BeforeDrawAllocation();
+            Points = std::make_unique<QPoint[]>(ChunkPoints);
+        }
+        LinePen = pen;
+        Points[0] = from;
+        Count = 1;
+        Broken = false;
+    }
+
+    void DrawLine()
+    {
+        const int count = Count;
+        Count = 0;
+        if (count < 2)
+            return;
+        Use(LinePen);
+        Painter.drawPolyline(Points.get(), count);
+    }
+
+    void DrawMarkers()
+    {
+        if (Markers.Empty())
+            return;
+        Use(Markers.Pen());
+        // The outline of a cosmetic pen lies on l..l+w, so w = r-l-1 keeps it inside l..r-1.
+        Markers.Take(Filter, [this](const MarkerRect& m) {
+            Painter.drawRect(QRect(m.Left, m.Top, m.Right - m.Left - 1, m.Bottom - m.Top - 1));
+        });
+    }
+
+    void Use(const GdiObject& pen)
+    {
+        if (!OnPainter || !SamePen(*OnPainter, pen)) {
+            Painter.setPen(QtPen(pen));
+            OnPainter = pen;
+        }
+    }
+
+    QPainter& Painter;
+    std::optional<GdiObject> OnPainter;  // the pen last put on the painter
+    RepeatFilter Filter;
+    std::unique_ptr<QPoint[]> Points;  // the polyline under way, ChunkPoints long
+    int Count = 0;
+    GdiObject LinePen;
+    bool Broken = false;  // a MoveTo or a new pen since the last call
+    MarkerBatch Markers;
+};
+
+// Straight into a 32-bit image: one-pixel solid lines by the Bresenham walk, markers as
+// outlined fills, each segment drawn as it comes; dashed pens, wide pens and text go
+// to QPainter on the same image, in call order.
+class RasterDrawing final : public Drawing {
+public:
+    RasterDrawing(QImage& image, QPainter& painter)
+        : Raster(reinterpret_cast<uint32_t*>(image.bits()), image.bytesPerLine() / 4, image.width(), image.height())
+        , Painted(painter)
+    {
+    }
+
+    // Segments at least this long are looked up in the filter; a shorter one costs less
+    // to draw again than to look up.
+    static constexpr int LookedUpLength = 8;
+
+    void Line(const GdiObject& pen, QPoint from, QPoint to) override
+    {
+        if (&pen != RunPen && !StartRun(pen, from, to))
+            return;
+        const unsigned reach = LookedUpLength - 1;
+        const unsigned dx = unsigned(to.x()) - unsigned(from.x());
+        const unsigned dy = unsigned(to.y()) - unsigned(from.y());
+        if ((dx + reach > 2 * reach || dy + reach > 2 * reach) && Filter.Repeats(from.x(), from.y(), to.x(), to.y()))
+            return;
+        Raster.Line(from.x(), from.y(), to.x(), to.y(), RunColour);
+    }
+
+    void Marker(const GdiObject& pen, const MarkerRect& marker) override
+    {
+        RunPen = nullptr;
+        if (!OnePixelSolid(pen)) {
+            DrawMarkers();
+            Painted.Marker(pen, marker);
+            return;
+        }
+        if (Painted.Pending())
+            Painted.Flush();
+        if (!Markers.Empty() && (Broken || !SamePen(pen, Markers.Pen())))
+            DrawMarkers();
+        if (!Filter.Reserved())
+            Filter.Reserve();
+        if (Markers.Empty())
+            Filter.EndRun();  // markers end a run of segments
+        Broken = false;
+        Markers.Add(pen, marker);
+        if (Markers.Full())
+            DrawMarkers();
+    }
+
+    void Text(QPoint at, const QString& text) override
+    {
+        RunPen = nullptr;
+        DrawMarkers();
+        Filter.EndRun();
+        Painted.Text(at, text);
+    }
+
+    void Moved() override { Painted.Moved(); }
+
+    void PenChanged() override
+    {
+        RunPen = nullptr;
+        Broken = true;
+        Filter.EndRun();
+        Painted.PenChanged();
+    }
+
+    void Flush() override
+    {
+        DrawMarkers();
+        Painted.Flush();
+    }
+
+    void Drop() override
+    {
+        Markers.Drop();
+        Painted.Drop();
+    }
+
+private:
+    // A line in another pen than the run's: a dashed or wide one goes to QPainter (false);
+    // a solid one starts a run, with what came before drawn first (true). Kept out of
+    // Line, which runs once a point.
+    [[gnu::noinline]] bool StartRun(const GdiObject& pen, QPoint from, QPoint to)
+    {
+        if (!OnePixelSolid(pen)) {
+            DrawMarkers();
+            Painted.Line(pen, from, to);
+            return false;
+        }
+        if (Painted.Pending())
+            Painted.Flush();
+        DrawMarkers();
+        if (!Filter.Reserved())
+            Filter.Reserve();
+        RunPen = &pen;
+        RunColour = Pixel(pen);
+        return true;
+    }
+
+    void DrawMarkers()
+    {
+        if (Markers.Empty())
+            return;
+        const uint32_t pen = Pixel(Markers.Pen());
+        Markers.Take(Filter, [this, pen](const MarkerRect& m) {
+            Raster.Marker(m.Left, m.Top, m.Right, m.Bottom, pen, WhitePixel);
+        });
+    }
+
+    ImageRaster Raster;
+    PainterDrawing Painted;  // dashes, wide pens and text
+    RepeatFilter Filter;
+    MarkerBatch Markers;
+    bool Broken = false;  // a new pen since the last marker
+    // The pen of the run of solid lines under way, nothing else pending; null otherwise.
+    const GdiObject* RunPen = nullptr;
+    uint32_t RunColour = 0;
+};
+
+// Whether `device` is an image whose pixels RasterDrawing can write: 32 bits, one
+// device pixel per unit, painted by the raster engine.
+QImage* DirectImage(QPaintDevice* device, QPainter& painter)
+{
+    if (device->devType() != QInternal::Image || painter.paintEngine() == nullptr
+        || painter.paintEngine()->type() != QPaintEngine::Raster)
+        return nullptr;
+    auto* image = static_cast<QImage*>(device);
+    const QImage::Format format = image->format();
+    const bool opaque32 = format == QImage::Format_RGB32 || format == QImage::Format_ARGB32
+        || format == QImage::Format_ARGB32_Premultiplied;
+    return opaque32 && image->devicePixelRatio() == 1.0 ? image : nullptr;
+}
+
+}  // namespace
+
+std::unique_ptr<Drawing> Drawing::For(QPaintDevice* device, QPainter& painter)
+{
+    if (QImage* image = DirectImage(device, painter))
+        return std::make_unique<RasterDrawing>(*image, painter);
+    return std::make_unique<PainterDrawing>(painter);
+}
+
+}  // namespace platform

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace platform {
+
+// Draws one-pixel lines and markers straight into the memory of a 32-bit image (0xAARRGGBB
+// pixels, row after row). It keeps no state but where the pixels are, allocates nothing,
+// and sets only pixels inside the image; it knows nothing of pens, batches or QPainter.
+//
+// A line from (x0, y0) to (x1, y1) is the integer Bresenham walk: dx = |x1 - x0|,
+// dy = -|y1 - y0|, err = dx + dy; at each step the pixel is set, then e2 = 2 err; if
+// e2 >= dy, x steps towards x1 and err += dy; if e2 <= dx, y steps towards y1 and
+// err += dx; the walk stops on reaching (x1, y1), which is not set. Worked out, the walk
+// steps the longer axis every time (M = the longer length, m = the shorter), and its i-th
+// pixel (0 <= i < M) is i steps along that axis and floor((2 m i + M) / (2 M)) steps
+// along the other: e.g. (0,0) to (5,2) sets (0,0) (1,0) (2,1) (3,1) (4,2). That form lets
+// a line reaching far outside the image start and stop at its first and last pixel
+// inside it, with exactly the pixels the whole walk would set there.
+class ImageRaster {
+public:
+    // `pixelsPerLine` is the distance from one row to the next, in pixels.
+    ImageRaster(uint32_t* bits, std::ptrdiff_t pixelsPerLine, int width, int height)
+        : Bits(bits)
+        , PixelsPerLine(pixelsPerLine)
+        , Width(width)
+        , Height(height)
+    {
+    }
+
+    // Sets the pixels of the walk from (x0, y0) up to, not including, (x1, y1).
+    void Line(int x0, int y0, int x1, int y1, uint32_t color) const;
+
+    // Outlines l..r-1 x t..b-1 in `pen` and fills the inside with `fill`; nothing when
+    // r <= l or b <= t.
+    void Marker(int left, int top, int right, int bottom, uint32_t pen, uint32_t fill) const;
+
+private:
+    // Line for a segment with an end outside the image.
+    void Clipped(int x0, int y0, int x1, int y1, uint32_t color) const;
+    // Sets `left` + 1 pixels from `p` on: the walk of a line M by m long from a step whose
+    // e (see Line) is `e`.
+    void Walk(uint32_t* p, int64_t left, int64_t e, int64_t M, int64_t m, bool xMajor, int sa, int sb,
+        uint32_t color) const;
+    void Row(int y, int from, int to, uint32_t color) const;  // x in from..to, clipped
+    void Column(int x, int from, int to, uint32_t color) const;  // y in from..to, clipped
+
+    uint32_t* Bits;
+    std::ptrdiff_t PixelsPerLine;
+    int Width;
+    int Height;
+};
+
+inline void ImageRaster::Line(int x0, int y0, int x1, int y1, uint32_t color) const
+{
+    if (x0 >= 0 && x0 < Width && y0 >= 0 && y0 < Height && x1 >= 0 && x1 < Width && y1 >= 0 && y1 < Height) {
+        // All of it in the image: the walk as defined, M steps.
+        const int dx = x1 > x0 ? x1 - x0 : x0 - x1;
+        const int dy = y1 > y0 ? y0 - y1 : y1 - y0;
+        const std::ptrdiff_t xStep = x1 >= x0 ? 1 : -1;
+        const std::ptrdiff_t yStep = y1 >= y0 ? PixelsPerLine : -PixelsPerLine;
+        uint32_t* p = Bits + std::ptrdiff_t(y0) * PixelsPerLine + x0;
+        int err = dx + dy;
+        for (int steps = dx > -dy ? dx : -dy; steps > 0; --steps) {
+            *p = color;
+            // Both steps chosen without a branch: which is taken does not repeat in any
+            // pattern a processor would guess.
+            const int e2 = 2 * err;
+            const bool stepX = e2 >= dy;
+            const bool stepY = e2 <= dx;
+            err += (stepX ? dy : 0) + (stepY ? dx : 0);
+            p += (stepX ? xStep : 0) + (stepY ? yStep : 0);
+        }
+        return;
+    }
+    Clipped(x0, y0, x1, y1, color);
+}
+
+}  // namespace platform

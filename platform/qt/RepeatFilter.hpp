@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace platform {
+
+// A marker as Rectangle gives it, left < right and top < bottom.
+struct MarkerRect {
+    int Left, Top, Right, Bottom;
+    friend bool operator==(const MarkerRect&, const MarkerRect&) = default;
+};
+
+// The one rule by which a device context leaves out drawing that changes nothing: a line
+// segment is dropped only when it repeats a directed segment (same start, same end, same
+// order) already drawn in the same run of one pen, and a marker only when a later marker
+// of the same run has the same rectangle. A run is a stretch of LineTo and MoveTo calls,
+// or of Rectangle calls, with one pen and nothing else drawn in between.
+// The segment table is small and forgets: a repeat it no longer holds is drawn again,
+// which only costs time; the marker table holds a whole batch. Their memory is taken by Reserve, never while filtering.
+class RepeatFilter {
+public:
+    // Takes the tables' memory once; throws std::bad_alloc without it.
+    void Reserve();
+    bool Reserved() const { return Segments != nullptr; }
+
+    // Whether the segment from (x0, y0) to (x1, y1) was drawn before in this run; notes
+    // it otherwise. Reserved() must hold.
+    bool Repeats(int x0, int y0, int x1, int y1);
+    // The run under way is over: nothing drawn so far repeats anything drawn later.
+    void EndRun();
+
+    // The largest batch that KeepLast takes.
+    static constexpr std::size_t BatchSize = std::size_t(1) << 16;
+    // Sets keep[i] for each of the `count` markers (at most BatchSize, all of one run)
+    // that no later one of them repeats. Reserved() must hold.
+    void KeepLast(const MarkerRect* markers, std::size_t count, bool* keep);
+
+private:
+    struct SegmentSlot {
+        int X0, Y0, X1, Y1;
+        uint32_t Run;  // 0: empty
+    };
+    struct MarkerSlot {
+        uint32_t Index;  // into the batch
+        uint32_t Batch;  // 0: empty
+    };
+    static constexpr std::size_t SegmentSlots = std::size_t(1) << 14;
+    static constexpr std::size_t MarkerSlots = 2 * BatchSize;
+
+    std::unique_ptr<SegmentSlot[]> Segments;
+    std::unique_ptr<MarkerSlot[]> Markers;
+    uint32_t Run = 1;
+    uint32_t Batch = 0;
+};
+
+}  // namespace platform
