@@ -38,6 +38,7 @@ struct CommandLine {
     bool CycleColors = false;        // --colors cycle
     data::ReaderOptions Reader;      // --skip, --comment, --separator, --columns: for every file
                                      // named and every file of File Open
+    bool Follow = false;             // --follow: the window follows the files as they grow
     std::string Problem;             // Invalid: what is wrong, for standard error
 };
 

@@ -12,7 +12,8 @@ namespace app {
 using namespace platform;
 
 PlotApplication::PlotApplication(std::string name, std::vector<std::string> files, int show,
-                                 std::vector<FileLook> looks, ColorCycle colors, data::ReaderOptions reader)
+                                 std::vector<FileLook> looks, ColorCycle colors, data::ReaderOptions reader,
+                                 bool follow)
     : AppName(std::move(name))
 {
     RegisterResources(resources::PlotraxResources());
@@ -23,10 +24,10 @@ PlotApplication::PlotApplication(std::string name, std::vector<std::string> file
         Window->Show(show);
         std::vector<data::SkippedRowsNote> skipped;
         Window->Record.HeldSkippedRows = &skipped;
-        for (std::size_t i = 0; i < files.size(); ++i)
-            Window->OpenFile(files[i], i < looks.size() ? looks[i] : FileLook());
+        Window->OpenFiles(files, looks, follow);
         Window->Record.HeldSkippedRows = nullptr;
-        data::TellSkippedRows(Window->Record, skipped);
+        if (Window->IsAlive())
+            data::TellSkippedRows(Window->Record, skipped);
     } else {
         StatusCode = MainWindowFailed;
     }

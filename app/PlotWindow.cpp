@@ -8,10 +8,13 @@
 #include "dialogs/ResizeToAspect.hpp"
 #include "platform/Dialog.hpp"
 #include "plot/DrawGraph.hpp"
+#include "data/DataFileLoader.hpp"
 #include "print/PrintCommand.hpp"
 #include "resources/PlotraxResources.hpp"
 
+#include <algorithm>
 #include <array>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -48,6 +51,15 @@ constexpr std::array<DispatchEntry, 14> DispatchTable { {
     { Kind::Message, WM_DESTROY, &PlotWindow::WmDestroy },
     { Kind::Message, WM_TIMER, &PlotWindow::WmTimer },
 } };
+
+// The commands that would change the data while a load runs: they wait until it ends.
+constexpr std::array<UINT, 5> DataCommands { Command::New, Command::Open, Command::Print, Command::DeleteSelection,
+                                             Command::Attributes };
+
+bool ChangesData(UINT command)
+{
+    return std::find(DataCommands.begin(), DataCommands.end(), command) != DataCommands.end();
+}
 
 const DispatchEntry* FindEntry(Kind what, UINT number)
 {
@@ -107,12 +119,20 @@ LRESULT PlotWindow::HandleMessage(HWND window, UINT message, WPARAM wParam, LPAR
 {
     if (message == WM_DROPFILES) {
         // Files dropped on the window open one after another, as if each were chosen in
-        // the File Open dialog.
+        // the File Open dialog; during a load, once it has ended.
         if (const auto* paths = reinterpret_cast<const std::vector<std::string>*>(lParam))
-            for (const std::string& path : *paths)
-                OpenFile(path);
+            DroppedFiles.insert(DroppedFiles.end(), paths->begin(), paths->end());
+        if (!Loading())
+            OpenDroppedFiles();
         return 0;
     }
+    if (message == WM_FILECHANGED) {
+        Followed.Changed(int(wParam), !Loading());
+        return 0;
+    }
+    // A key of a command that waits does nothing; its menu item is greyed.
+    if (message == WM_COMMAND && Loading() && ChangesData(UINT(wParam)))
+        return 0;
     const DispatchEntry* entry = message == WM_COMMAND ? FindEntry(Kind::Command, UINT(wParam))
                                                        : FindEntry(Kind::Message, message);
     if (entry == nullptr)
@@ -131,14 +151,95 @@ void GiveLook(data::DataSet& set, const FileLook& look, ColorCycle& colors)
         set.Attributes.StyleName = look.StyleName;
 }
 
-void PlotWindow::OpenFile(const std::string& path, const FileLook& look)
+bool PlotWindow::OpenFile(const std::string& path, const FileLook& look, bool follow)
 {
+    if (!Alive)
+        return false;
+    BeginLoad();
     Record.FilePathBuffer = path;
     const std::size_t before = Record.DataSets.Count();
-    data::OpenDataSet(Record, true);
-    if (Record.DataSets.Count() > before)
-        GiveLook(Record.DataSets.At(Record.DataSets.Count() - 1), look, Colors);
-    ResizeToAspect();
+    const std::size_t load = Record.Loads.size();
+    std::unique_ptr<data::FollowedFile> followed;
+    data::DataFileRead read;
+    if (follow)
+        read = [this, &followed](const std::string& name, data::Points& points) {
+            try {
+                followed = std::make_unique<data::FollowedFile>(name, points, Record.ReaderOptions);
+            } catch (const std::bad_alloc&) {
+                return data::ReadDataFile(name, points, Record.ReaderOptions);  // no memory to follow it: read once
+            }
+            return followed->ReadFirst();
+        };
+    const bool stopped = data::OpenDataSet(Record, true, read) == data::LoadResult::Stopped;
+    if (!stopped) {
+        if (Record.DataSets.Count() > before) {
+            data::DataSet& set = Record.DataSets.At(Record.DataSets.Count() - 1);
+            GiveLook(set, look, Colors);
+            if (followed != nullptr && Record.Loads.size() == load + 1)
+                Followed.Start(std::move(followed), set, load);
+        }
+        ResizeToAspect();
+    }
+    EndLoad();
+    return !stopped && Alive;
+}
+
+void PlotWindow::OpenFiles(const std::vector<std::string>& paths, const std::vector<FileLook>& looks, bool follow)
+{
+    if (!Alive || paths.empty())
+        return;
+    BeginLoad();
+    for (std::size_t i = 0; i < paths.size(); ++i)
+        if (!OpenFile(paths[i], i < looks.size() ? looks[i] : FileLook(), follow))
+            break;
+    EndLoad();
+}
+
+void PlotWindow::OpenDroppedFiles()
+{
+    if (OpeningDropped)
+        return;  // the files dropped meanwhile are opened by the loop below
+    OpeningDropped = true;
+    while (!DroppedFiles.empty() && Alive) {
+        const std::string path = std::move(DroppedFiles.front());
+        DroppedFiles.pop_front();
+        if (!OpenFile(path))
+            break;
+    }
+    OpeningDropped = false;
+}
+
+void PlotWindow::BeginLoad()
+{
+    if (LoadDepth++ > 0)
+        return;
+    GreyDataCommands(true);
+    ProgressBefore = data::CurrentReadProgress();
+    LoadProgress.emplace(Record.Window, ProgressBefore);
+    data::SetReadProgress(&*LoadProgress);
+}
+
+void PlotWindow::EndLoad()
+{
+    if (--LoadDepth > 0)
+        return;
+    data::SetReadProgress(ProgressBefore);
+    // Gone with the line is the drawing of the new picture: the load asked for it.
+    if (Alive)
+        LoadProgress->Hide();
+    LoadProgress.reset();
+    if (!Alive)
+        return;
+    GreyDataCommands(false);
+    OpenDroppedFiles();
+    if (Alive && !Loading())
+        Followed.ReadWaiting();
+}
+
+void PlotWindow::GreyDataCommands(bool grey)
+{
+    for (const UINT command : DataCommands)
+        EnableMenuItem(Creation.Menu, command, MF_BYCOMMAND | (grey ? MF_GRAYED : MF_ENABLED));
 }
 
 void PlotWindow::ResizeToAspect()
@@ -148,6 +249,7 @@ void PlotWindow::ResizeToAspect()
 
 void PlotWindow::New(const Message&)
 {
+    Followed.Stop(nullptr);
     Colors.Restart();
     data::NewCommand(Record, [this] { ResizeToAspect(); });
 }
@@ -156,17 +258,21 @@ void PlotWindow::Open(const Message&)
 {
     Record.FilePathBuffer = "*.*";
     const bool accepted = GetOpenFileName(Record.Window, Record.FilePathBuffer);
+    BeginLoad();
     const std::size_t before = Record.DataSets.Count();
-    data::OpenDataSet(Record, accepted);
-    if (Record.DataSets.Count() > before)
-        GiveLook(Record.DataSets.At(Record.DataSets.Count() - 1), {}, Colors);
-    ResizeToAspect();
+    if (data::OpenDataSet(Record, accepted) != data::LoadResult::Stopped) {
+        if (Record.DataSets.Count() > before)
+            GiveLook(Record.DataSets.At(Record.DataSets.Count() - 1), {}, Colors);
+        ResizeToAspect();
+    }
+    EndLoad();
 }
 
 void PlotWindow::Print(const Message&) { print::PrintCommand(Record); }
 
 void PlotWindow::Exit(const Message& message)
 {
+    Followed.Stop(nullptr);
     data::ReleaseAllDataSets(Record.DataSets);
     // Close as the system menu's Close does: WM_CLOSE, whose default handling destroys
     // the window, which delivers WM_DESTROY.
@@ -181,7 +287,13 @@ void PlotWindow::SelectAll(const Message&) { data::SelectAllCommand(Record); }
 
 void PlotWindow::SelectNext(const Message&) { data::SelectNextCommand(Record); }
 
-void PlotWindow::DeleteSelection(const Message&) { data::DeleteSelectionCommand(Record); }
+void PlotWindow::DeleteSelection(const Message&)
+{
+    // A data set selected is deleted: its file is no longer followed.
+    if (Record.SelectedIndex >= 0 && std::size_t(Record.SelectedIndex) < Record.DataSets.Count())
+        Followed.Stop(&Record.DataSets.At(std::size_t(Record.SelectedIndex)));
+    data::DeleteSelectionCommand(Record);
+}
 
 void PlotWindow::Attributes(const Message&) { dialogs::AttributesCommand(Record); }
 
@@ -198,12 +310,15 @@ void PlotWindow::WmTimer(const Message& message)
 {
     if (message.WParam == dialogs::SettleTimerId)
         dialogs::ResizeOnSettleTimer(message.Window, Record.WorldBounds, AspectSettings, AspectResize);
+    else if (message.WParam == FollowTimerId)
+        Followed.TimerCame(!Loading());
     else
         DefWindowProc(message.Window, message.Number, message.WParam, message.LParam);
 }
 
 void PlotWindow::WmDestroy(const Message& message)
 {
+    Followed.Stop(nullptr);
     data::ReleaseAllDataSets(Record.DataSets);
     Alive = false;
     DefWindowProc(message.Window, message.Number, message.WParam, message.LParam);

@@ -1,12 +1,18 @@
 #pragma once
 
 #include "app/ColorCycle.hpp"
+#include "app/FollowedFiles.hpp"
+#include "app/WindowLoadProgress.hpp"
 #include "data/PlotRecord.hpp"
 #include "dialogs/AspectSettings.hpp"
 #include "dialogs/ResizeToAspect.hpp"
 #include "platform/Window.hpp"
 
+#include <deque>
+#include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace app {
 
@@ -52,8 +58,23 @@ public:
     // The steps of Open once a file name is known, for files named at start-up and files
     // dropped on the window: the path goes into FilePathBuffer, the file is read into a
     // new data set (in `look` where it names a colour or style, else in the colour
-    // cycle's next), and the window resizes to the aspect ratio.
-    void OpenFile(const std::string& path, const FileLook& look = {});
+    // cycle's next), and the window resizes to the aspect ratio. With `follow` the file is
+    // followed from then on (see Following). False when the window was closed meanwhile:
+    // nothing more is to be done.
+    bool OpenFile(const std::string& path, const FileLook& look = {}, bool follow = false);
+    // OpenFile for each of `paths` in order (paths[i] in looks[i], where there is one), as
+    // one load: the commands that change the data wait until the last is read.
+    void OpenFiles(const std::vector<std::string>& paths, const std::vector<FileLook>& looks = {},
+                   bool follow = false);
+
+    // While a load runs (files named at start-up, File Open, a drop), the window handles
+    // its messages between the blocks read; New, Open, Print, Delete Selection and
+    // Attributes are greyed and their keys do nothing, and files dropped wait their turn.
+    bool Loading() const { return LoadDepth > 0; }
+
+    // The files followed (see FollowedFiles), in the order they were loaded. New ends all
+    // following; a data set deleted is no longer followed.
+    std::vector<std::string> Following() const { return Followed.Paths(); }
 
     // A command or window message as the dispatch table hands it on.
     struct Message {
@@ -88,7 +109,18 @@ public:
 private:
     void ResizeToAspect();
 
+    void BeginLoad();
+    void EndLoad();
+    void GreyDataCommands(bool grey);
+    void OpenDroppedFiles();
+
     bool Alive = false;  // the system window exists: from Create to WM_DESTROY
+    int LoadDepth = 0;
+    std::optional<WindowLoadProgress> LoadProgress;
+    data::ReadProgress* ProgressBefore = nullptr;  // what heard of the reads before the load
+    std::deque<std::string> DroppedFiles;          // dropped, waiting for their turn
+    bool OpeningDropped = false;
+    FollowedFiles Followed { Record };
     bool MemoryShortTold = false;  // the last drawing ran out of memory and the user was told
 };
 

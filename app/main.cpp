@@ -21,6 +21,6 @@ int main(int argc, char** argv)
     if (app::TerminalProgress::IsTerminal(STDERR_FILENO))
         data::SetReadProgress(&progress);
     app::PlotApplication application("Plotrax", line.Files, platform::SW_SHOWNORMAL, line.Looks,
-                                     app::ColorCycle(line.CycleColors), line.Reader);
+                                     app::ColorCycle(line.CycleColors), line.Reader, line.Follow);
     return application.Run();
 }

@@ -69,9 +69,24 @@ void TrimToSize(data::Points& points)
 
 // Reads `fd` from where it stands into `points`: a regular file of `sizeAtOpen` bytes as
 // ReadOpenDataFile says, or, without a size, a stream (a pipe, a terminal) to its end.
-ReadOutcome ReadBlocks(int fd, std::optional<std::uint64_t> sizeAtOpen, data::Points& points,
-                       const ReaderOptions& options)
+// A stream that has nothing to read: waits for bytes StreamWaitMilliseconds at a time,
+// asking `progress` between the waits. False when it stopped the read.
+bool WaitForBytes(int fd, ReadProgress& progress, std::uint64_t done)
 {
+    for (;;) {
+        pollfd ready { fd, POLLIN, 0 };
+        const int got = ::poll(&ready, 1, StreamWaitMilliseconds);
+        if (got != 0 && !(got < 0 && errno == EINTR))
+            return true;  // bytes, the end, or a failure: the read tells which
+        if (!progress.KeepReading(done, 0))
+            return false;
+    }
+}
+
+ReadOutcome ReadBlocks(int fd, std::optional<std::uint64_t> sizeAtOpen, data::Points& points,
+                       const ReaderOptions& options, bool& stopped)
+{
+    stopped = false;
     DataFileReader reader(points, options);
     // A file that grows while it is read is read as it was when it was opened: it could
     // otherwise be followed for as long as its writer goes on. A stream has no size.
@@ -98,6 +113,11 @@ ReadOutcome ReadBlocks(int fd, std::optional<std::uint64_t> sizeAtOpen, data::Po
         }
         // The first block is small: what it gives sizes the point list before the large ones.
         const std::size_t wanted = std::size_t(std::min<std::uint64_t>(first ? DataFileBlockBytes : blockBytes, limit - bytesRead));
+        // A stream that stalls keeps the program answering while it waits.
+        if (!sizeAtOpen && progress != nullptr && !WaitForBytes(fd, *progress, bytesRead)) {
+            stopped = true;
+            break;
+        }
         const ssize_t got = ::read(fd, block.get(), wanted);
         if (got < 0) {
             if (errno == EINTR)
@@ -129,6 +149,10 @@ ReadOutcome ReadBlocks(int fd, std::optional<std::uint64_t> sizeAtOpen, data::Po
             break;
         ReserveFromFileSize(points, bytesRead, fileBytes);
         first = false;
+        if (progress != nullptr && bytesRead < limit && !progress->KeepReading(bytesRead, fileBytes)) {
+            stopped = true;
+            break;
+        }
     }
     if (progress != nullptr)
         progress->Closed();
@@ -150,15 +174,20 @@ DataFileResult ReadStandardInput(data::Points& points, const ReaderOptions& opti
         result.Outcome = reader.Outcome();
         return result;
     }
-    result.Outcome = ReadBlocks(STDIN_FILENO, std::nullopt, points, options);
+    result.Outcome = ReadBlocks(STDIN_FILENO, std::nullopt, points, options, result.Stopped);
     return result;
 }
 
 }  // namespace
 
-ReadOutcome ReadOpenDataFile(int fd, std::uint64_t sizeAtOpen, data::Points& points, const ReaderOptions& options)
+ReadOutcome ReadOpenDataFile(int fd, std::uint64_t sizeAtOpen, data::Points& points, const ReaderOptions& options,
+                             bool* stopped)
 {
-    return ReadBlocks(fd, sizeAtOpen, points, options);
+    bool stoppedHere = false;
+    const ReadOutcome outcome = ReadBlocks(fd, sizeAtOpen, points, options, stoppedHere);
+    if (stopped != nullptr)
+        *stopped = stoppedHere;
+    return outcome;
 }
 
 void HoldStandardInput()
@@ -201,7 +230,8 @@ DataFileResult ReadDataFile(const std::string& path, data::Points& points, const
     result.Opened = true;
     if (ReadProgress* progress = CurrentReadProgress())
         progress->Opened(path);
-    result.Outcome = ReadOpenDataFile(file.Get(), std::uint64_t(status.st_size), points, ForFile(options, path));
+    result.Outcome = ReadOpenDataFile(file.Get(), std::uint64_t(status.st_size), points, ForFile(options, path),
+                                      &result.Stopped);
     return result;
 }
 

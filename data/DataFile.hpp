@@ -15,6 +15,7 @@ struct DataFileResult {
     bool Opened = false;  // false: missing, no access, not a regular file (a folder, device,
                           // pipe or socket), or not a valid path
     ReadOutcome Outcome;  // meaningful when Opened
+    bool Stopped = false; // ReadProgress::KeepReading stopped the read: nothing is to be kept
 };
 
 // Opens the file named `path` (used as it stands: case and length kept) and reads it in
@@ -35,8 +36,9 @@ void HoldStandardInput();
 // `sizeAtOpen` bytes of it at most (what the file held when it was opened), and
 // ReadProblem::Truncated when it ends before them. A file of size 0 (what the kernel's
 // own files in /proc show, whatever they hold) is read to its end, one block at most.
+// `stopped`, when given, tells whether ReadProgress::KeepReading stopped the read.
 ReadOutcome ReadOpenDataFile(int fd, std::uint64_t sizeAtOpen, data::Points& points,
-                             const ReaderOptions& options = {});
+                             const ReaderOptions& options = {}, bool* stopped = nullptr);
 
 // The size of one read from a stream, and the most that a file of size 0 is read to.
 inline constexpr std::size_t DataFileBlockBytes = std::size_t(1) << 20;

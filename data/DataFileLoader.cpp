@@ -2,9 +2,10 @@
 
 #include "data/DataFile.hpp"
 #include "data/ShowError.hpp"
-#include "platform/Utf8.hpp"
+#include "platform/ShownText.hpp"
 #include "platform/Window.hpp"
 
+#include <algorithm>
 #include <cassert>
 #include <cstring>
 #include <memory>
@@ -19,38 +20,17 @@ namespace data {
 namespace {
 
 constexpr std::size_t ShownTokenChars = 32;
-constexpr char Hex[] = "0123456789ABCDEF";
 
-void AppendEscaped(std::string& text, unsigned char byte)
-{
-    text += "\\x";
-    text += Hex[byte >> 4];
-    text += Hex[byte & 15];
-}
-
-// A path as its pieces are shown, each one character: a control byte (a C0 or C1 control,
-// DEL) or a byte that is not part of well-formed UTF-8 as \xNN, a backslash as \\, so
-// that no path can steer a terminal and a typed "\xFF" differs from the byte 0xFF.
+// A path as its pieces are shown, each one character (or one byte that is not part of
+// one) as platform::ShownText shows it.
 std::vector<std::string> ShownPathPieces(std::string_view path)
 {
     std::vector<std::string> pieces;
     pieces.reserve(path.size());
-    for (std::size_t i = 0; i < path.size();) {
-        const auto byte = static_cast<unsigned char>(path[i]);
-        const std::size_t length = platform::Utf8CharacterLength(path.substr(i));
+    while (!path.empty()) {
         std::string piece;
-        if (byte == '\\') {
-            piece = "\\\\";
-        } else if (length == 0 || byte < 32 || byte == 127) {
-            AppendEscaped(piece, byte);
-        } else if (length == 2 && byte == 0xC2 && static_cast<unsigned char>(path[i + 1]) < 0xA0) {
-            AppendEscaped(piece, byte);
-            AppendEscaped(piece, static_cast<unsigned char>(path[i + 1]));
-        } else {
-            piece.assign(path.substr(i, length));
-        }
+        path.remove_prefix(platform::AppendShownPiece(piece, path));
         pieces.push_back(std::move(piece));
-        i += length == 0 ? 1 : length;
     }
     return pieces;
 }
@@ -88,6 +68,16 @@ std::string WithPath(std::string_view prefix, std::string_view path, std::string
     }
     text += suffix;
     return text;
+}
+
+// prefix + the file named + suffix: "file " and its path as WithPath shows it, or
+// "standard input" for "-"; at the front of a message with a capital letter.
+std::string WithFile(std::string_view prefix, std::string_view path, std::string_view suffix)
+{
+    const bool front = prefix.empty();
+    if (path == StandardInputPath)
+        return std::string(prefix) + (front ? "Standard input" : "standard input") + std::string(suffix);
+    return WithPath(std::string(prefix) + (front ? "File " : "file "), path, suffix);
 }
 
 std::string PointsKept(std::optional<std::size_t> kept, std::string_view when)
@@ -131,48 +121,37 @@ std::string AxesNamed(PadOutcome outcome, AxisPadding which)
 std::string ShownToken(std::string_view token, std::uint64_t lengthInFile)
 {
     std::string shown;
-    std::size_t used = 0;
-    for (; used < token.size(); ++used) {
-        const auto c = static_cast<unsigned char>(token[used]);
-        const bool printable = c > 32 && c < 127 && c != '\\';
-        const std::size_t width = printable ? 1 : c == '\\' ? 2 : 4;
-        if (shown.size() + width > ShownTokenChars)
+    std::string_view rest = token;
+    while (!rest.empty()) {
+        std::string piece;
+        const std::size_t taken = platform::AppendShownPiece(piece, rest);
+        if (shown.size() + piece.size() > ShownTokenChars)
             break;
-        if (printable)
-            shown += char(c);
-        else if (c == '\\')
-            shown += "\\\\";
-        else
-            AppendEscaped(shown, c);
+        shown += piece;
+        rest.remove_prefix(taken);
     }
-    if (used < token.size() || lengthInFile > token.size())
+    if (!rest.empty() || lengthInFile > token.size())
         shown += "...";
     return shown;
 }
 
-std::string ShownPath(std::string_view path)
-{
-    std::string shown;
-    for (const std::string& piece : ShownPathPieces(path))
-        shown += piece;
-    return shown;
-}
+std::string ShownPath(std::string_view path) { return platform::ShownText(path); }
 
 std::string ReadProblemMessage(std::string_view path, const ReadOutcome& outcome, std::optional<std::size_t> pointsKept)
 {
     switch (outcome.Problem) {
     case ReadProblem::BadToken:
-        return WithPath("Line " + std::to_string(outcome.Line) + " of file ", path,
+        return WithFile("Line " + std::to_string(outcome.Line) + " of ", path,
                         ": \"" + ShownToken(outcome.Token, outcome.TokenLength) + "\"" +
                             std::string(TokenFault(outcome.TokenError)) +
                             PointsKept(pointsKept, "before it"));
     case ReadProblem::ReadFailed:
-        return WithPath("Reading file ", path, " failed: " + std::string(std::strerror(outcome.SystemError)) + "." +
+        return WithFile("Reading ", path, " failed: " + std::string(std::strerror(outcome.SystemError)) + "." +
                                                  PointsKept(pointsKept, "read so far"));
     case ReadProblem::OutOfMemory:
-        return WithPath("Not enough memory to read all of file ", path, "." + PointsKept(pointsKept, "read so far"));
+        return WithFile("Not enough memory to read all of ", path, "." + PointsKept(pointsKept, "read so far"));
     case ReadProblem::Truncated:
-        return WithPath("Reading file ", path, " ended after " + std::to_string(outcome.BytesRead) + " of its " +
+        return WithFile("Reading ", path, " ended after " + std::to_string(outcome.BytesRead) + " of its " +
                                                  std::to_string(outcome.BytesAtOpen) +
                                                  " bytes: it was cut short while it was read." +
                                                  PointsKept(pointsKept, "read so far"));
@@ -187,11 +166,11 @@ std::string PaddingMessage(std::string_view path, PadOutcome outcome)
     if (outcome.Ok())
         return {};
     if (outcome.X == AxisPadding::TooWide || outcome.Y == AxisPadding::TooWide)
-        return WithPath("The values loaded with file ", path,
+        return WithFile("The values loaded with ", path,
                         " span more than the range of numbers (about 1.7E+38) on the " +
                             AxesNamed(outcome, AxisPadding::TooWide) +
                             ": it is shown without a margin and its points cannot be spread out along it.");
-    return WithPath("With file ", path,
+    return WithFile("With ", path,
                     " the " + AxesNamed(outcome, AxisPadding::NoRoom) +
                         " would reach beyond the range of numbers (about 1.7E+38): it is shown without a margin.");
 }
@@ -258,12 +237,15 @@ PadOutcome NamedBy(PadOutcome outcome)
 
 }  // namespace
 
-LoadResult LoadDataFile(PlotRecord& record, data::Points& points)
+LoadResult LoadDataFile(PlotRecord& record, data::Points& points, const DataFileRead& reader)
 {
     const std::string& path = record.FilePathBuffer;
-    const DataFileResult read = ReadDataFile(path, points, record.ReaderOptions);
+    const DataFileResult read = reader ? reader(path, points) : ReadDataFile(path, points, record.ReaderOptions);
+    if (read.Stopped)
+        return LoadResult::Stopped;
     if (!read.Opened) {
-        Tell(record, WithPath("File ", path, " not found"));
+        record.Loads.push_back(LoadedFile {});
+        Tell(record, WithFile("", path, " not found"));
         return LoadResult::NotRead;
     }
     const bool readWhole = read.Outcome.Problem == ReadProblem::None;
@@ -288,7 +270,10 @@ LoadResult LoadDataFile(PlotRecord& record, data::Points& points)
     // what the user has been told of them.
     if (!record.DataLoaded)
         record.PaddingTold = PadOutcome {};
-    WidenWorldBounds(record.WorldBounds, points, record.DataLoaded);
+    LoadedFile load { true, {} };
+    WidenExtent(load.Points, points);
+    record.Loads.push_back(load);
+    WidenWorldBounds(record.WorldBounds, load.Points, record.DataLoaded);
     const PadOutcome padding = PadWorldBounds(record.WorldBounds);
     // An axis that cannot be padded stays so for every further file, so each is told once.
     const PadOutcome untold = NamedBy(NotYetTold(padding, record.PaddingTold));
@@ -311,7 +296,7 @@ void TellSkippedRows(PlotRecord& record, const std::vector<SkippedRowsNote>& not
         Tell(record, SkippedRowsMessage(notes));
 }
 
-LoadResult OpenDataSet(PlotRecord& record, bool accepted)
+LoadResult OpenDataSet(PlotRecord& record, bool accepted, const DataFileRead& read)
 {
     if (record.DataSets.Count() >= DataSets::MaxEntries) {
         Tell(record, "There are already " + std::to_string(DataSets::MaxEntries) +
@@ -320,7 +305,7 @@ LoadResult OpenDataSet(PlotRecord& record, bool accepted)
     }
     const std::string& path = record.FilePathBuffer;
     const auto notAdded = [&] {
-        Tell(record, WithPath("Not enough memory for a new data set: file ", path, " was not added."));
+        Tell(record, WithFile("Not enough memory for a new data set: ", path, " was not added."));
         return LoadResult::NotRead;
     };
     // The data set is made before the file is read, so that running out of memory for it
@@ -328,13 +313,19 @@ LoadResult OpenDataSet(PlotRecord& record, bool accepted)
     std::unique_ptr<DataSet> set;
     try {
         set = std::make_unique<DataSet>(data::Points {}, "RED", "BOTH", path);
+        // And room for the load's entry, so that keeping it cannot fail after the read.
+        if (record.Loads.size() == record.Loads.capacity())
+            record.Loads.reserve(std::max<std::size_t>(8, 2 * record.Loads.capacity()));
     } catch (const std::bad_alloc&) {
         return notAdded();
     }
     const WorldBounds boundsBefore = record.WorldBounds;
     const bool dataLoadedBefore = record.DataLoaded;
     const PadOutcome toldBefore = record.PaddingTold;
-    const LoadResult loaded = accepted ? LoadDataFile(record, set->Points) : LoadResult::ReadWhole;
+    const std::size_t loadsBefore = record.Loads.size();
+    const LoadResult loaded = accepted ? LoadDataFile(record, set->Points, read) : LoadResult::ReadWhole;
+    if (loaded == LoadResult::Stopped)
+        return loaded;
     try {
         // The count checked above leaves room for one more.
         [[maybe_unused]] const bool appended = record.DataSets.Append(std::move(set));
@@ -344,10 +335,16 @@ LoadResult OpenDataSet(PlotRecord& record, bool accepted)
         record.WorldBounds = boundsBefore;
         record.DataLoaded = dataLoadedBefore;
         record.PaddingTold = toldBefore;
+        record.Loads.resize(loadsBefore);
         platform::InvalidateRect(record.Window, nullptr, true);
         return notAdded();
     }
     return loaded;
+}
+
+void RebuildWorldBounds(PlotRecord& record)
+{
+    record.WorldBounds = BoundsOfLoads(record.Loads, record.DataLoaded);
 }
 
 }  // namespace data

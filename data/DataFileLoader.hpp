@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/DataFile.hpp"
 #include "data/DataFileReader.hpp"
 #include "data/DataSet.hpp"
 #include "data/PlotRecord.hpp"
@@ -8,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,7 +23,12 @@ enum class LoadResult : uint8_t {
                  // that they cannot be padded: a warning, not a failure of the file)
     ReadInPart,  // it was opened, but reading stopped early: its message was told
     NotRead,     // not opened, or no data set could be added: its message was told
+    Stopped,     // the read was stopped as the program ends: nothing changed, nothing told
 };
+
+// How a load reads its file: ReadDataFile, or another reader of the same result (the one
+// that follows a file as it grows).
+using DataFileRead = std::function<DataFileResult(const std::string& path, data::Points& points)>;
 
 // Reads the file named by record.FilePathBuffer into `points` and widens and pads the
 // bounds; every failure is told to the user (a ShowError box, or record.Messages when it
@@ -30,8 +37,10 @@ enum class LoadResult : uint8_t {
 // repaints and sets DataLoaded. An axis that cannot be padded is told once, not at every
 // further file, until the bounds are reset; the repaint is asked for after that message.
 // The file is read with record.ReaderOptions; rows of a table that were skipped are told
-// after any other problem of the read (or held, see PlotRecord::HeldSkippedRows).
-LoadResult LoadDataFile(PlotRecord& record, data::Points& points);
+// after any other problem of the read (or held, see PlotRecord::HeldSkippedRows). Each
+// load, opened or not, is kept in record.Loads. `read`, when given, reads instead of
+// ReadDataFile.
+LoadResult LoadDataFile(PlotRecord& record, data::Points& points, const DataFileRead& read = {});
 
 // The steps of Open after the file dialog: when `accepted`, LoadDataFile; then, in every
 // case, a new data set ("RED", "BOTH", the path text) is appended to record.DataSets.
@@ -40,11 +49,16 @@ LoadResult LoadDataFile(PlotRecord& record, data::Points& points);
 // stay as they were before the file was read.
 // The caller runs ResizeToAspect afterwards. A cancelled dialog shows nothing and gives
 // ReadWhole; callers that need a loaded file pass accepted=true.
-LoadResult OpenDataSet(PlotRecord& record, bool accepted);
+LoadResult OpenDataSet(PlotRecord& record, bool accepted, const DataFileRead& read = {});
 
-// The texts the loader shows, each at most ErrorTextLimit characters: a long path is
-// shortened in its middle so that the rest of the message always shows. Without
-// `pointsKept` the message leaves out how many points were kept.
+// The bounds and DataLoaded made again from record.Loads, after a followed file changed:
+// what loading every file afresh, in order, would give. Nothing is told.
+void RebuildWorldBounds(PlotRecord& record);
+
+// The texts the loader shows, each at most ErrorTextLimit characters, naming a file by its
+// path ("Line 3 of file a.txt: ...") and standard input as such ("Line 3 of standard
+// input: ..."). A long path is shortened in its middle so that the rest of the message
+// always shows. Without `pointsKept` the message leaves out how many points were kept.
 std::string ReadProblemMessage(std::string_view path, const ReadOutcome& outcome,
                                std::optional<std::size_t> pointsKept);
 std::string PaddingMessage(std::string_view path, PadOutcome outcome);
@@ -55,11 +69,12 @@ std::string SkippedRowsMessage(const std::vector<SkippedRowsNote>& notes);
 // Tells the skipped rows that were held while several files loaded, in one message; nothing
 // when there are none.
 void TellSkippedRows(PlotRecord& record, const std::vector<SkippedRowsNote>& notes);
-// A token as the user can read it: unprintable bytes as \xNN and a backslash as \\, cut
-// after about 32 characters with "..." when longer (or when the file's token was longer still).
+// A token as the user can read it, shown as platform::ShownText shows any text, cut after
+// at most 32 bytes of what is shown, between characters, with "..." when longer (or when
+// the file's token was longer still).
 std::string ShownToken(std::string_view token, std::uint64_t lengthInFile);
-// A path as messages show it: its control bytes and the bytes that are not well-formed
-// UTF-8 as \xNN, a backslash as \\; the rest as it is.
+// A path as messages show it: platform::ShownText. Standard input ("-") is named
+// "standard input" in the messages instead.
 std::string ShownPath(std::string_view path);
 
 }  // namespace data

@@ -45,6 +45,8 @@ struct PlotRecord {
     // Not nullptr: the files loaded add their skipped rows here instead of telling them, so
     // that one message tells them all (TellSkippedRows).
     std::vector<SkippedRowsNote>* HeldSkippedRows = nullptr;
+    std::vector<data::LoadedFile> Loads;  // every load since the bounds were last reset, in
+                                          // order: what WorldBounds are made of
 };
 
 }  // namespace data

@@ -17,7 +17,19 @@ public:
     virtual void Read(std::uint64_t done, std::uint64_t size) = 0;
     // The file is closed: read whole, or reading stopped.
     virtual void Closed() = 0;
+    // Between two blocks while more is to come, and while a stream has had nothing to read
+    // for StreamWaitMilliseconds: what else waits may run now. False stops the read at
+    // once (the program is ending); nothing of the file is kept then.
+    virtual bool KeepReading(std::uint64_t done, std::uint64_t size)
+    {
+        (void)done;
+        (void)size;
+        return true;
+    }
 };
+
+// How long a read of a stream waits for bytes before it asks KeepReading.
+inline constexpr int StreamWaitMilliseconds = 20;
 
 // nullptr: nobody hears.
 void SetReadProgress(ReadProgress* progress);

@@ -22,6 +22,7 @@ void RemoveSelected(PlotRecord& record)
         ReleaseAllDataSets(record.DataSets);
         record.DataLoaded = false;
         ResetWorldBounds(record.WorldBounds);
+        record.Loads.clear();
         record.SelectedIndex = -1;
     } else {
         record.DataSets.RemoveAt(std::size_t(selected));
@@ -40,6 +41,7 @@ void NewCommand(PlotRecord& record, const std::function<void()>& resizeToAspect)
     ReleaseAllDataSets(record.DataSets);
     record.DataLoaded = false;
     ResetWorldBounds(record.WorldBounds);
+    record.Loads.clear();
     record.SelectedIndex = -1;
     if (resizeToAspect)
         resizeToAspect();

@@ -164,3 +164,39 @@ PadOutcome PadWorldBounds(WorldBounds& bounds)
 }
 
 }  // namespace data
+
+namespace data {
+
+void WidenExtent(Extent& extent, std::span<const DataPoint> points)
+{
+    if (points.empty())
+        return;
+    WorldBounds bounds { extent.XMin, extent.XMax, extent.YMax, extent.YMin };
+    WidenWorldBounds(bounds, points, !extent.Empty);
+    extent = Extent { false, bounds.XMin, bounds.XMax, bounds.YMax, bounds.YMin };
+}
+
+void WidenWorldBounds(WorldBounds& bounds, const Extent& extent, bool dataLoaded)
+{
+    if (extent.Empty)
+        return;
+    // The two corners stand for all the points: the first takes the lows, the second the highs.
+    const DataPoint corners[] = { { extent.XMin, extent.YMin }, { extent.XMax, extent.YMax } };
+    WidenWorldBounds(bounds, corners, dataLoaded);
+}
+
+WorldBounds BoundsOfLoads(std::span<const LoadedFile> loads, bool& dataLoaded)
+{
+    WorldBounds bounds;
+    dataLoaded = false;
+    for (const LoadedFile& load : loads) {
+        if (!load.Opened)
+            continue;
+        WidenWorldBounds(bounds, load.Points, dataLoaded);
+        [[maybe_unused]] const PadOutcome padding = PadWorldBounds(bounds);
+        dataLoaded = true;
+    }
+    return bounds;
+}
+
+}  // namespace data

@@ -29,6 +29,34 @@ void WidenWorldBounds(WorldBounds& bounds, const DataPoint& point, bool dataLoad
 // WidenWorldBounds for every point of one file, first to last, with one FirstPointPending.
 void WidenWorldBounds(WorldBounds& bounds, std::span<const DataPoint> points, bool dataLoaded);
 
+// The smallest and largest X and Y of one file's points: what the file asks of the bounds.
+// Empty until it has taken a point.
+struct Extent {
+    bool Empty = true;
+    real::Real XMin, XMax, YMax, YMin;
+    friend bool operator==(const Extent&, const Extent&) = default;
+};
+
+// Takes `points` into `extent`.
+void WidenExtent(Extent& extent, std::span<const DataPoint> points);
+
+// The same as WidenWorldBounds for every point that `extent` was made of: with dataLoaded
+// false the extent becomes the bounds; otherwise it only widens them.
+void WidenWorldBounds(WorldBounds& bounds, const Extent& extent, bool dataLoaded);
+
+// What one load gave the bounds: nothing when its file could not be opened; otherwise
+// the extent of its points (maybe empty), widened into the bounds and padded.
+struct LoadedFile {
+    bool Opened = false;
+    data::Extent Points;
+};
+
+// The bounds that the loads give in order, from reset bounds: for each file opened,
+// WidenWorldBounds with its extent (as the first of them when none was opened before),
+// then PadWorldBounds, exactly as loading the files one after another does. `dataLoaded`
+// becomes whether any of them was opened.
+WorldBounds BoundsOfLoads(std::span<const LoadedFile> loads, bool& dataLoaded);
+
 // How one axis came out of PadWorldBounds.
 enum class AxisPadding : uint8_t {
     Padded,      // a tenth of the range added on each side

@@ -3,6 +3,7 @@
 #include "data/WorldBounds.hpp"
 #include "dialogs/AspectSettings.hpp"
 #include "platform/Types.hpp"
+#include "resources/PlotraxResources.hpp"
 #include "real/Real.hpp"
 
 #include <string_view>
@@ -12,7 +13,7 @@ namespace dialogs {
 // The main window's timer that tells when the user has stopped resizing it, and how long
 // its size must rest with no mouse button held for that: a window manager that drags the
 // frame for the user may undo each move the program makes meanwhile.
-inline constexpr platform::UINT SettleTimerId = 1;
+inline constexpr platform::UINT_PTR SettleTimerId = resources::TimerId::SettleAspect;
 inline constexpr platform::UINT SettleMilliseconds = 300;
 
 // What the resizing keeps of one window: whether the window's own move still waits for

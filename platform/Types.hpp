@@ -23,6 +23,7 @@ using HCURSOR = Cursor*;
 
 using UINT = uint32_t;
 using DWORD = uint32_t;
+using UINT_PTR = uintptr_t;
 using WPARAM = uintptr_t;
 using LPARAM = intptr_t;
 using LRESULT = intptr_t;
@@ -84,7 +85,9 @@ constexpr UINT WM_GETTEXT = 0x000D;
 constexpr UINT WM_CLOSE = 0x0010;
 constexpr UINT WM_DROPFILES = 0x0233;  // lParam: const std::vector<std::string>* of paths
 constexpr UINT WM_COMMAND = 0x0111;   // wParam: the command number
-constexpr UINT WM_TIMER = 0x0113;     // wParam: the timer's id
+constexpr UINT WM_TIMER = 0x0113;     // wParam: the timer's id (SetTimer)
+constexpr UINT WM_USER = 0x0400;
+constexpr UINT WM_FILECHANGED = WM_USER + 1;  // wParam: the watch (WatchFile, WatchDescriptor)
 constexpr UINT EM_LIMITTEXT = 0x00C5;
 constexpr UINT BM_GETCHECK = 0x00F0;
 constexpr UINT BM_SETCHECK = 0x00F1;
@@ -104,6 +107,8 @@ constexpr WPARAM SIZE_MAXIMIZED = 2;
 // Menu flags.
 constexpr UINT MF_BYCOMMAND = 0x0000;
 constexpr UINT MF_UNCHECKED = 0x0000;
+constexpr UINT MF_ENABLED = 0x0000;
+constexpr UINT MF_GRAYED = 0x0001;
 constexpr UINT MF_CHECKED = 0x0008;
 constexpr UINT MF_SEPARATOR = 0x0800;
 constexpr UINT MF_POPUP = 0x0010;

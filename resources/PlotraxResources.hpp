@@ -24,6 +24,12 @@ inline constexpr platform::UINT Attributes = 304;
 inline constexpr platform::UINT About = 800;
 }  // namespace Command
 
+// The main window's timers (WM_TIMER's wParam).
+namespace TimerId {
+inline constexpr platform::UINT_PTR SettleAspect = 1;  // the size has rested after a drag
+inline constexpr platform::UINT_PTR FollowRedraw = 2;  // paces the redraws of followed files
+}  // namespace TimerId
+
 // Ids of the string table: the colour names "RED" .. "BLUE", then the line style names.
 namespace StringId {
 inline constexpr platform::UINT FirstColorName = 0;

@@ -345,6 +345,7 @@ TEST_F(PlotWindowTest, EverySizeNotificationAsksForTheAspectBeforeTheDefaultHand
 TEST_F(PlotWindowTest, OpenRunsTheFileDialogOnAllFilesAndAppendsTheChosenFile)
 {
     rec::ScriptFileDialog("/data/one.txt");
+    rec::ClearCalls();
     rec::Command(Window, 102);
     const auto dialogs = rec::CallsNamed({ "GetOpenFileName" });
     ASSERT_EQ(dialogs.size(), 1u);
@@ -355,8 +356,16 @@ TEST_F(PlotWindowTest, OpenRunsTheFileDialogOnAllFilesAndAppendsTheChosenFile)
     EXPECT_EQ(attributes.ColorName, "RED");
     EXPECT_EQ(attributes.StyleName, "BOTH");
     EXPECT_EQ(Main().Record.SelectedIndex, -1);
-    // Open ends with the resizing, which reads the check mark of item 201 last.
-    EXPECT_EQ(rec::Calls().back().Name, "GetMenuState");
+    // Open ends with the resizing, which reads the check mark of item 201 last, and then
+    // gives back the commands that waited while the file was read.
+    std::vector<std::string> last;
+    for (const rec::Call& call : rec::Calls())
+        if (call.Name == "GetMenuState" || call.Name == "EnableMenuItem")
+            last.push_back(call.Name + " " + std::to_string(call.Args.at(1)) + " " + std::to_string(call.Args.at(2)));
+    EXPECT_EQ(last, (std::vector<std::string> { "EnableMenuItem 101 1", "EnableMenuItem 102 1", "EnableMenuItem 103 1",
+                                                "EnableMenuItem 303 1", "EnableMenuItem 304 1", "GetMenuState 201 0",
+                                                "EnableMenuItem 101 0", "EnableMenuItem 102 0", "EnableMenuItem 103 0",
+                                                "EnableMenuItem 303 0", "EnableMenuItem 304 0" }));
 }
 
 TEST_F(PlotWindowTest, FilesNamedAtStartAndFilesDroppedOpenInOrderWithoutTheFileDialog)

@@ -197,3 +197,45 @@ TEST(WorldBounds, AnAxisWhoseMarginWouldOverflowKeepsItsBounds)
 }
 
 }  // namespace
+
+namespace {
+
+// Random files (some empty, some not opened) loaded one after another: the bounds that
+// the loads' extents give, in order, are those of widening point by point and padding
+// after each file, as loading does; an extent widened in two pieces is the whole one's.
+TEST(WorldBounds, BoundsOfTheLoadsEqualLoadingTheFilesOneAfterAnother)
+{
+    std::uint32_t seed = 7;
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE(round);
+        data::WorldBounds loaded;
+        bool dataLoaded = false;
+        std::vector<data::LoadedFile> loads;
+        const int files = 1 + int(next() % 5);
+        for (int file = 0; file < files; ++file) {
+            data::LoadedFile load { next() % 6 != 0, {} };
+            data::Points points;
+            const int count = load.Opened ? int(next() % 4) * int(next() % 20) : 0;
+            for (int i = 0; i < count; ++i)
+                points.push_back({ R(int64_t(next() % 2001) - 1000), R(int64_t(next() % 2001) - 1000) });
+            const std::size_t half = points.size() / 2;
+            data::WidenExtent(load.Points, std::span<const data::DataPoint>(points).first(half));
+            data::WidenExtent(load.Points, std::span<const data::DataPoint>(points).subspan(half));
+            loads.push_back(load);
+            if (!load.Opened)
+                continue;
+            data::WidenWorldBounds(loaded, points, dataLoaded);
+            (void)data::PadWorldBounds(loaded);
+            dataLoaded = true;
+        }
+        bool rebuiltLoaded = true;
+        EXPECT_EQ(data::BoundsOfLoads(loads, rebuiltLoaded), loaded);
+        EXPECT_EQ(rebuiltLoaded, dataLoaded);
+    }
+}
+
+}  // namespace

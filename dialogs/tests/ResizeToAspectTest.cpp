@@ -278,16 +278,16 @@ TEST_F(ResizeToAspectTest, EndOfADragSetsTheAspectOnce)
             Main.DragAnswer = RECT { 20, 20, 420, 20 + height };
             record::ResizeByUser(Main.Window, 400, height);
             EXPECT_EQ(Main.Outer(), *Main.DragAnswer);  // asked for 400 x 400, given the drag's size
-            EXPECT_EQ(record::TimerInterval(Main.Window, SettleTimerId), std::optional<UINT>(SettleMilliseconds));
+            EXPECT_EQ(record::TimerPeriod(Main.Window, SettleTimerId), std::optional<UINT>(SettleMilliseconds));
         }
         record::ClearCalls();
-        record::ElapseTimer(Main.Window, SettleTimerId);  // still held: the drag goes on
+        ASSERT_TRUE(record::FireTimer(Main.Window, SettleTimerId));  // still held: the drag goes on
         EXPECT_EQ(MoveCount(), 0u);
 
         record::HoldMouseButton(VK_LBUTTON, false);
         if (!row.RefusedAgain)
             Main.DragAnswer.reset();
-        record::ElapseTimer(Main.Window, SettleTimerId);
+        ASSERT_TRUE(record::FireTimer(Main.Window, SettleTimerId));
         const auto moves = record::CallsNamed({ "MoveWindow" });
         ASSERT_EQ(moves.size(), row.Moves);
         for (const record::Call& move : moves)
@@ -295,9 +295,9 @@ TEST_F(ResizeToAspectTest, EndOfADragSetsTheAspectOnce)
         EXPECT_EQ(Main.Outer(), row.Expected);
 
         // The answer is waited for once more; then nothing runs, and nothing is asked again.
-        ASSERT_TRUE(record::TimerInterval(Main.Window, SettleTimerId));
-        record::ElapseTimer(Main.Window, SettleTimerId);
-        EXPECT_FALSE(record::TimerInterval(Main.Window, SettleTimerId));
+        ASSERT_TRUE(record::TimerPeriod(Main.Window, SettleTimerId));
+        ASSERT_TRUE(record::FireTimer(Main.Window, SettleTimerId));
+        EXPECT_FALSE(record::TimerPeriod(Main.Window, SettleTimerId));
         EXPECT_EQ(MoveCount(), row.Moves);
         EXPECT_EQ(Main.Outer(), row.Expected);
         Main.DragAnswer.reset();
@@ -315,14 +315,14 @@ TEST_F(ResizeToAspectTest, LateAnswerToTheMoveAfterTheRestIsKept)
     record::ResizeByUser(Main.Window, 400, 300);
     Main.DragAnswer.reset();
     record::HoldMouseButton(VK_LBUTTON, false);
-    record::ElapseTimer(Main.Window, SettleTimerId);  // asks 400 x 400, granted at once
+    ASSERT_TRUE(record::FireTimer(Main.Window, SettleTimerId));  // asks 400 x 400, granted at once
     EXPECT_EQ(Main.Outer(), (RECT { 20, 20, 420, 420 }));
 
     record::ClearCalls();
     record::ResizeByUser(Main.Window, 400, 300);  // the window manager's own answer after all
     EXPECT_EQ(MoveCount(), 0u);
     EXPECT_EQ(Main.Outer(), (RECT { 20, 20, 420, 320 }));
-    EXPECT_FALSE(record::TimerInterval(Main.Window, SettleTimerId));
+    EXPECT_FALSE(record::TimerPeriod(Main.Window, SettleTimerId));
 
     record::ResizeByUser(Main.Window, 500, 300);
     EXPECT_EQ(Main.Outer(), (RECT { 20, 20, 520, 520 }));
@@ -339,10 +339,10 @@ TEST_F(ResizeToAspectTest, RestAfterAGrantedChangeAsksNothing)
     record::ResizeByUser(Main.Window, 500, 300);
     EXPECT_EQ(Main.Outer(), (RECT { 20, 20, 520, 520 }));
     record::ClearCalls();
-    record::ElapseTimer(Main.Window, SettleTimerId);
+    ASSERT_TRUE(record::FireTimer(Main.Window, SettleTimerId));
     EXPECT_EQ(record::CallsNamed({ "MoveWindow" }),
               (std::vector<record::Call> { { "MoveWindow", { record::Id(Main.Window), 20, 20, 500, 500, 1 } } }));
-    EXPECT_FALSE(record::TimerInterval(Main.Window, SettleTimerId));
+    EXPECT_FALSE(record::TimerPeriod(Main.Window, SettleTimerId));
     EXPECT_EQ(record::FaultCount(), 0);
 }
 

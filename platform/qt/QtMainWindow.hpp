@@ -50,6 +50,7 @@ struct Menu {
         UINT Id = 0;
         QPointer<QAction> Action;
         bool Checked = false;
+        bool Grayed = false;
     };
 
     QPointer<QMenuBar> Bar;
@@ -99,10 +100,7 @@ public:
 
     void InstallShortcuts(const AcceleratorTable& table);
     void RemoveShortcuts();
-
-    // SetTimer and KillTimer: WM_TIMER with the id from the event loop.
-    void StartTimer(UINT id, UINT milliseconds);
-    bool StopTimer(UINT id);
+    bool HasShortcuts() const { return !Shortcuts.empty(); }
 
 protected:
     bool event(QEvent* event) override;
@@ -151,7 +149,6 @@ private:
     std::optional<QSize> Answering;  // the request the window system's report in hand answers
     std::optional<Refusal> Refused;  // its last answer, while nothing else changed the size
     std::vector<QPointer<QShortcut>> Shortcuts;
-    std::map<UINT, QPointer<QTimer>> Timers;
     QTimer* SizeCheck = nullptr;  // FollowWindowSystemsSize once the window system has been quiet a while
 };
 
@@ -168,6 +165,17 @@ void Activate(QWidget* window);
 
 // The top-level widget of `owner`, or null without one.
 QWidget* OwnerWidget(HWND owner);
+
+// Without XDG_RUNTIME_DIR the toolkit falls back to a folder of a fixed name in the
+// temporary folder, which another user may have made first or planted as a symlink, and
+// says so on standard error. So the program makes a fresh folder of its own (mkdtemp: a new
+// name, mode 0700) in TMPDIR, or in /tmp when TMPDIR names no folder it can use, names it in
+// XDG_RUNTIME_DIR, and removes it at exit and when a signal ends the program. Should that
+// fail the toolkit's fallback stays, and with it only its warning. Called by StartPlatform.
+void ProvideRuntimeFolder();
+
+// MessageBox over a widget of the backend's own (a dialog) instead of a window.
+int MessageBoxOver(QWidget* owner, const char* text, const char* caption, UINT flags);
 
 // Sets address space aside for message boxes, given back while one is shown: the box that
 // says memory ran out finds room even when the data took all there was.

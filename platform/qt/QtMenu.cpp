@@ -60,7 +60,7 @@ void AddItem(Menu& menu, QWidget* parent, const MenuItemTemplate& item, bool onB
         bar->addSeparator();  // what the style turns into the push to the right end
     QAction* action = bar != nullptr ? bar->addAction(text) : popup->addAction(text);
     const UINT id = item.Id;
-    menu.Items.push_back({ id, action, false });
+    menu.Items.push_back({ id, action, false, false });
     Menu* owner = &menu;
     QObject::connect(action, &QAction::triggered, action, [owner, id] {
         Menu::Item* found = owner->Find(id);
@@ -107,7 +107,19 @@ UINT GetMenuState(HMENU menu, UINT id, UINT flags)
     const Menu::Item* item = menu != nullptr ? menu->Find(id) : nullptr;
     if (item == nullptr)
         return MENU_ITEM_NOT_FOUND;
-    return item->Checked ? MF_CHECKED : MF_UNCHECKED;
+    return (item->Checked ? MF_CHECKED : MF_UNCHECKED) | (item->Grayed ? MF_GRAYED : MF_ENABLED);
+}
+
+UINT EnableMenuItem(HMENU menu, UINT id, UINT flags)
+{
+    Menu::Item* item = menu != nullptr ? menu->Find(id) : nullptr;
+    if (item == nullptr)
+        return MENU_ITEM_NOT_FOUND;
+    const UINT previous = item->Grayed ? MF_GRAYED : MF_ENABLED;
+    item->Grayed = (flags & MF_GRAYED) != 0;
+    if (item->Action != nullptr)
+        item->Action->setEnabled(!item->Grayed);
+    return previous;
 }
 
 DWORD CheckMenuItem(HMENU menu, UINT id, UINT flags)

@@ -6,6 +6,7 @@
 #include "platform/qt/QtDeviceContext.hpp"
 #include "platform/qt/QtMainWindow.hpp"
 #include "platform/qt/QtWindow.hpp"
+#include "platform/ShownText.hpp"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -158,26 +159,6 @@ void NoPlatformIsFatal(QtMsgType type, const QMessageLogContext& context, const 
     std::_Exit(1);
 }
 
-// `text` with its control bytes as \xNN and a backslash as \\, as the program shows paths.
-std::string Escaped(std::string_view text)
-{
-    static constexpr char Hex[] = "0123456789ABCDEF";
-    std::string shown;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte == '\\') {
-            shown += "\\\\";
-        } else if (byte < 32 || byte == 127) {
-            shown += "\\x";
-            shown += Hex[byte >> 4];
-            shown += Hex[byte & 15];
-        } else {
-            shown += c;
-        }
-    }
-    return shown;
-}
-
 // Opens the display in DISPLAY as Qt's X11 platform would, and closes it again.
 bool CanOpenX11Display()
 {
@@ -280,18 +261,23 @@ public:
         update();
     }
 
+    void SetProgressLine(int left, int right);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent*) override { Stale = true; }
 
 private:
     void DrawPicture();
+    void PaintProgressLine(QPainter& painter);
 
     MainWindow& Owner;
     WindowHandler& Handler;
     QImage Picture;       // the last finished picture
     bool Stale = true;    // the handler has to draw the picture again
     bool Drawing = false; // the handler is drawing (a box it shows may paint meanwhile)
+    int ProgressLeft = 0; // the progress line over the picture: x from left up to right
+    int ProgressRight = 0;
 };
 
 MainWindow::MainWindow(const WindowCreation& creation, WindowHandler& handler)
@@ -394,25 +380,6 @@ void MainWindow::FollowWindowSystemsSize()
     Requested.reset();
     Answering.reset();
     resize(actual);
-}
-
-void MainWindow::StartTimer(UINT id, UINT milliseconds)
-{
-    QPointer<QTimer>& timer = Timers[id];
-    if (timer == nullptr) {
-        timer = new QTimer(this);
-        QObject::connect(timer, &QTimer::timeout, this, [this, id] { Deliver(WM_TIMER, id, 0); });
-    }
-    timer->start(int(std::min<UINT>(milliseconds, INT32_MAX)));
-}
-
-bool MainWindow::StopTimer(UINT id)
-{
-    const auto found = Timers.find(id);
-    if (found == Timers.end() || found->second == nullptr || !found->second->isActive())
-        return false;
-    found->second->stop();
-    return true;
 }
 
 void MainWindow::Show(int show)
@@ -641,6 +608,31 @@ void ClientArea::paintEvent(QPaintEvent*)
     const QRegion rest = QRegion(rect()) - QRegion(shown);
     for (const QRect& r : rest)
         painter.fillRect(r, palette().color(QPalette::Base));
+    PaintProgressLine(painter);
+}
+
+// The thickness of the progress line, in device units.
+constexpr int ProgressLineRows = 2;
+
+void ClientArea::SetProgressLine(int left, int right)
+{
+    if (left >= right)
+        left = right = 0;
+    if (left == ProgressLeft && right == ProgressRight)
+        return;
+    // Only the rows of the line change: the picture is shown again, not drawn again.
+    const int rows = ProgressLineRows;
+    update(QRect(0, height() - rows, width(), rows));
+    ProgressLeft = left;
+    ProgressRight = right;
+}
+
+void ClientArea::PaintProgressLine(QPainter& painter)
+{
+    if (ProgressLeft >= ProgressRight)
+        return;
+    painter.fillRect(QRect(ProgressLeft, height() - ProgressLineRows, ProgressRight - ProgressLeft, ProgressLineRows),
+                     palette().color(QPalette::Highlight));
 }
 
 MainWindow* Live(HWND window)
@@ -670,7 +662,7 @@ void StartPlatform(int& argc, char** argv)
     } else if (const char* display = X11DisplayToOpen(); display != nullptr && !CanOpenX11Display()) {
         // Qt's X11 platform would end the program with an abort.
         std::fprintf(stderr, "Plotrax needs a display: it cannot open the display %s named in DISPLAY.\n%s",
-                     Escaped(display).c_str(), WhereToStart);
+                     ShownText(display).c_str(), WhereToStart);
         std::exit(1);
     }
     // Qt takes the options it knows (-reverse, -style, -geometry...) out of the arguments it
@@ -682,6 +674,7 @@ void StartPlatform(int& argc, char** argv)
     // Qt ends the program with an abort when no platform it tries can start (a Wayland
     // display that is gone, QT_QPA_PLATFORM=xcb without an X display): the window mode
     // says so instead, as above.
+    ProvideRuntimeFolder();
     QtsOwnHandler = qInstallMessageHandler(NoPlatformIsFatal);
     new QApplication(qtArgc, qtArgv);  // lives as long as the program
     qInstallMessageHandler(QtsOwnHandler);
@@ -760,6 +753,23 @@ int RunMessageLoop(HWND mainWindow, HACCEL accelerators)
     return QuitCode;
 }
 
+bool DispatchWaitingMessages(HWND mainWindow, HACCEL accelerators)
+{
+    if (qApp == nullptr)
+        return !QuitPending;
+    // The keys work between the steps as they do in the message loop.
+    if (MainWindow* main = Live(mainWindow); main != nullptr && accelerators != nullptr && !main->HasShortcuts())
+        main->InstallShortcuts(*accelerators);
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    return !QuitPending;
+}
+
+void ShowProgressLine(HWND window, int left, int right)
+{
+    if (MainWindow* main = Live(window))
+        static_cast<ClientArea*>(main->ClientWidget())->SetProgressLine(left, right);
+}
+
 void GetClientRect(HWND window, RECT& rect)
 {
     rect = RECT {};
@@ -789,21 +799,6 @@ bool MoveWindow(HWND window, int x, int y, int width, int height, bool repaint)
     if (repaint)
         main->ClientWidget()->update();
     return true;
-}
-
-bool SetTimer(HWND window, UINT id, UINT milliseconds)
-{
-    MainWindow* main = Live(window);
-    if (main == nullptr)
-        return false;
-    main->StartTimer(id, milliseconds);
-    return true;
-}
-
-bool KillTimer(HWND window, UINT id)
-{
-    MainWindow* main = Live(window);
-    return main != nullptr && main->StopTimer(id);
 }
 
 int16_t GetAsyncKeyState(int virtualKey)

@@ -71,11 +71,14 @@ struct Window {
     bool Visible = false;
     bool Minimized = false;
     bool PaintPending = false;
+    int ProgressLeft = 0;  // ShowProgressLine, as last asked for
+    int ProgressRight = 0;
+    std::map<UINT_PTR, UINT> Timers;   // id -> period in milliseconds
+    std::map<int, std::string> Watches;  // watch -> what it watches: a path, or "fd N"
     // The last WM_SIZE delivered: kind and client size. A size is reported once per change.
     bool SizeReported = false;
     WPARAM ReportedKind = SIZE_RESTORED;
     RECT ReportedClient;
-    std::map<UINT, UINT> Timers;  // running timers: id to interval in milliseconds
 
     // Dialogs only.
     DialogHandler* Dialog = nullptr;
@@ -110,6 +113,8 @@ struct State {
     std::optional<int> Quit;
 
     std::deque<std::function<void()>> LoopSteps;
+    std::deque<std::function<void()>> WaitingSteps;
+    int NextWatch = 1;
     std::deque<std::optional<std::string>> FileDialogAnswers;
     struct DialogScript {
         std::function<void(HWND)> Actions;

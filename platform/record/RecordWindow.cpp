@@ -5,6 +5,7 @@
 #include "platform/record/RecordState.hpp"
 
 #include <algorithm>
+#include <utility>
 
 namespace platform::record {
 
@@ -161,26 +162,6 @@ bool PressKey(HWND window, int virtualKey, bool alt)
     return false;
 }
 
-std::optional<UINT> TimerInterval(HWND window, UINT id)
-{
-    if (!Known(window))
-        return std::nullopt;
-    const auto found = window->Timers.find(id);
-    return found != window->Timers.end() ? std::optional<UINT>(found->second) : std::nullopt;
-}
-
-void ElapseTimer(HWND window, UINT id)
-{
-    Window* live = LiveWindow(window, "ElapseTimer");
-    if (!live)
-        return;
-    if (!live->Timers.contains(id)) {
-        Fault("ElapseTimer of timer " + std::to_string(id) + ", which is not running");
-        return;
-    }
-    Deliver(live, WM_TIMER, id, 0);
-}
-
 void HoldMouseButton(int virtualKey, bool held)
 {
     if (held)
@@ -213,6 +194,77 @@ bool MenuItemChecked(HMENU menu, UINT id)
 }
 
 bool MenuItemChecked(HWND window, UINT id) { return Known(window) && MenuItemChecked(window->WindowMenu, id); }
+
+bool MenuItemGrayed(HWND window, UINT id)
+{
+    if (!Known(window) || !Known(window->WindowMenu))
+        return false;
+    const auto found = window->WindowMenu->States.find(id);
+    return found != window->WindowMenu->States.end() && (found->second & MF_GRAYED);
+}
+
+void ScriptWaitingMessages(std::function<void()> step) { S().WaitingSteps.push_back(std::move(step)); }
+
+std::size_t WaitingStepsLeft() { return S().WaitingSteps.size(); }
+
+Span ProgressLine(HWND window)
+{
+    if (!Known(window))
+        return {};
+    return { window->ProgressLeft, window->ProgressRight };
+}
+
+std::optional<UINT> TimerPeriod(HWND window, UINT_PTR id)
+{
+    if (!Known(window))
+        return std::nullopt;
+    const auto found = window->Timers.find(id);
+    if (found == window->Timers.end())
+        return std::nullopt;
+    return found->second;
+}
+
+bool FireTimer(HWND window, UINT_PTR id)
+{
+    if (!TimerPeriod(window, id))
+        return false;
+    Deliver(window, WM_TIMER, id, 0);
+    return true;
+}
+
+void FireTimers(HWND window)
+{
+    if (!Known(window))
+        return;
+    std::vector<UINT_PTR> ids;
+    for (const auto& [id, period] : window->Timers)
+        ids.push_back(id);
+    for (const UINT_PTR id : ids)
+        FireTimer(window, id);
+}
+
+std::vector<std::string> Watched(HWND window)
+{
+    std::vector<std::string> watched;
+    if (Known(window))
+        for (const auto& [watch, what] : window->Watches)
+            watched.push_back(what);
+    return watched;
+}
+
+void NotifyWatches(HWND window)
+{
+    Window* live = LiveWindow(window, "NotifyWatches");
+    if (!live)
+        return;
+    std::vector<int> watches;
+    for (const auto& [watch, what] : live->Watches)
+        watches.push_back(watch);
+    // A handler may end watches as it goes: each is told only while it still exists.
+    for (const int watch : watches)
+        if (live->Alive && live->Watches.count(watch))
+            Deliver(live, WM_FILECHANGED, WPARAM(watch), 0);
+}
 
 }  // namespace platform::record
 
@@ -275,7 +327,8 @@ bool DestroyWindow(HWND window)
     Deliver(live, WM_DESTROY, 0, 0);
     live->Alive = false;
     live->Visible = false;
-    live->Timers.clear();
+    live->Timers.clear();  // they end with the window
+    live->Watches.clear();
     SetResult(index, 1);
     return true;
 }
@@ -327,6 +380,92 @@ int RunMessageLoop(HWND mainWindow, HACCEL accelerators)
     return code;
 }
 
+bool DispatchWaitingMessages(HWND mainWindow, HACCEL accelerators)
+{
+    const size_t index = Record("DispatchWaitingMessages", {Id(mainWindow), Id(accelerators)});
+    auto& state = S();
+    if (!state.Quit && !state.WaitingSteps.empty()) {
+        const HACCEL outer = std::exchange(state.LoopAccelerators, accelerators);
+        auto step = std::move(state.WaitingSteps.front());
+        state.WaitingSteps.pop_front();
+        step();
+        state.LoopAccelerators = outer;
+    }
+    if (!state.Quit)
+        DeliverPendingPaints();
+    SetResult(index, !state.Quit);
+    return !state.Quit;
+}
+
+void ShowProgressLine(HWND window, int left, int right)
+{
+    Record("ShowProgressLine", {Id(window), left, right});
+    Window* live = LiveWindow(window, "ShowProgressLine");
+    if (!live)
+        return;
+    if (left >= right)
+        left = right = 0;
+    live->ProgressLeft = left;
+    live->ProgressRight = right;
+}
+
+UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT milliseconds)
+{
+    const size_t index = Record("SetTimer", {Id(window), int64_t(id), milliseconds});
+    Window* live = LiveWindow(window, "SetTimer");
+    if (!live)
+        return 0;
+    live->Timers[id] = milliseconds;
+    SetResult(index, int64_t(id));
+    return id;
+}
+
+bool KillTimer(HWND window, UINT_PTR id)
+{
+    const size_t index = Record("KillTimer", {Id(window), int64_t(id)});
+    Window* live = Known(window) ? window : nullptr;  // a destroyed window's timers are gone
+    const bool killed = live && live->Timers.erase(id) > 0;
+    SetResult(index, killed);
+    return killed;
+}
+
+namespace {
+
+int AddWatch(HWND window, const char* operation, std::string what)
+{
+    Window* live = LiveWindow(window, operation);
+    if (!live)
+        return 0;
+    const int watch = S().NextWatch++;
+    live->Watches[watch] = std::move(what);
+    return watch;
+}
+
+}  // namespace
+
+int WatchFile(HWND window, const std::string& path)
+{
+    const size_t index = Record("WatchFile", {Id(window)}, {path});
+    const int watch = AddWatch(window, "WatchFile", path);
+    SetResult(index, watch);
+    return watch;
+}
+
+int WatchDescriptor(HWND window, int fd)
+{
+    const size_t index = Record("WatchDescriptor", {Id(window), fd});
+    const int watch = AddWatch(window, "WatchDescriptor", "fd " + std::to_string(fd));
+    SetResult(index, watch);
+    return watch;
+}
+
+void UnwatchFile(HWND window, int watch)
+{
+    Record("UnwatchFile", {Id(window), watch});
+    if (Known(window))
+        window->Watches.erase(watch);
+}
+
 void GetClientRect(HWND window, RECT& rect)
 {
     rect = {};
@@ -343,26 +482,6 @@ void GetWindowRect(HWND window, RECT& rect)
         rect = window->Outer;
     Record("GetWindowRect", {Id(window), rect.left, rect.top, rect.right, rect.bottom});
     LiveWindow(window, "GetWindowRect");
-}
-
-bool SetTimer(HWND window, UINT id, UINT milliseconds)
-{
-    const size_t index = Record("SetTimer", {Id(window), id, milliseconds});
-    Window* live = LiveWindow(window, "SetTimer");
-    if (!live)
-        return false;
-    live->Timers[id] = milliseconds;
-    SetResult(index, 1);
-    return true;
-}
-
-bool KillTimer(HWND window, UINT id)
-{
-    const size_t index = Record("KillTimer", {Id(window), id});
-    Window* live = LiveWindow(window, "KillTimer");
-    const bool stopped = live != nullptr && live->Timers.erase(id) > 0;
-    SetResult(index, stopped);
-    return stopped;
 }
 
 int16_t GetAsyncKeyState(int virtualKey)
@@ -441,7 +560,22 @@ DWORD CheckMenuItem(HMENU menu, UINT id, UINT flags)
         const auto found = known->States.find(id);
         if (found != known->States.end()) {
             previous = found->second & MF_CHECKED;
-            found->second = flags & MF_CHECKED;
+            found->second = (found->second & ~MF_CHECKED) | (flags & MF_CHECKED);
+        }
+    }
+    SetResult(index, previous);
+    return previous;
+}
+
+UINT EnableMenuItem(HMENU menu, UINT id, UINT flags)
+{
+    const size_t index = Record("EnableMenuItem", {Id(menu), id, flags});
+    UINT previous = MENU_ITEM_NOT_FOUND;
+    if (Menu* known = KnownMenu(menu, "EnableMenuItem")) {
+        const auto found = known->States.find(id);
+        if (found != known->States.end()) {
+            previous = found->second & MF_GRAYED;
+            found->second = (found->second & ~MF_GRAYED) | (flags & MF_GRAYED);
         }
     }
     SetResult(index, previous);

@@ -60,6 +60,11 @@
 //     than .png, .svg or .pdf or a size below 1 x 1; DeleteDC of it succeeds, writing nothing)
 //   CreatePixelDC {width, height} / - / dc  (nullptr without pixels or below 1 x 1; draws
 //     into no pixel)
+//   DispatchWaitingMessages {window, accelerators} / - / 1, or 0 once a quit was posted
+//   ShowProgressLine {window, left, right}
+//   SetTimer {window, id, milliseconds} / - / id     KillTimer {window, id} / - / 1 or 0
+//   WatchFile {window} / {path} / watch      WatchDescriptor {window, fd} / - / watch
+//   UnwatchFile {window, watch}              EnableMenuItem {menu, id, flags} / - / previous
 namespace platform::record {
 
 struct Call {
@@ -167,11 +172,6 @@ LRESULT Command(HWND window, UINT command);
 // one of them is open. Gives whether a command was sent.
 bool PressKey(HWND window, int virtualKey, bool alt);
 
-// The interval of the window's timer `id` while it runs, else nullopt.
-std::optional<UINT> TimerInterval(HWND window, UINT id);
-// As the interval of a running timer passing: delivers WM_TIMER with its id (the timer
-// runs on); a fault when the timer is not running.
-void ElapseTimer(HWND window, UINT id);
 // As the user pressing or releasing a mouse button (VK_LBUTTON...), wherever the pointer
 // is: GetAsyncKeyState tells it. Every button starts released.
 void HoldMouseButton(int virtualKey, bool held);
@@ -195,6 +195,8 @@ int64_t PaintNow(HWND window);
 // false when there is no such item. Every item starts unchecked.
 bool MenuItemChecked(HWND window, UINT id);
 bool MenuItemChecked(HMENU menu, UINT id);
+// Whether EnableMenuItem greyed the item; false when there is no such item.
+bool MenuItemGrayed(HWND window, UINT id);
 
 // --- Message loop and cursor ------------------------------------------------------------
 
@@ -203,10 +205,36 @@ bool MenuItemChecked(HMENU menu, UINT id);
 // soon as PostQuitMessage has been called. It returns at once when a quit was already
 // posted, and with -1 (a fault) when the steps run out without one.
 void ScriptMessageLoop(std::function<void()> step);
+// What the user does while the program works: each DispatchWaitingMessages runs the next
+// queued step, if any, then gives every window with a pending paint its paint, as the
+// message loop does after each of its steps.
+void ScriptWaitingMessages(std::function<void()> step);
+// The steps queued that no DispatchWaitingMessages has run yet.
+std::size_t WaitingStepsLeft();
 // Whether and with what code PostQuitMessage was called.
 std::optional<int> QuitCode();
 // The IDC_ number of the cursor shown now (IDC_ARROW at the start).
 int CurrentCursor();
+
+// --- Progress line, timers and watches --------------------------------------------------
+
+struct Span {
+    int Left = 0;
+    int Right = 0;
+    friend bool operator==(const Span&, const Span&) = default;
+};
+// The progress line the window shows now; {0, 0} for none.
+Span ProgressLine(HWND window);
+// The period of a running timer of the window, or nullopt when it does not run.
+std::optional<UINT> TimerPeriod(HWND window, UINT_PTR id);
+// As the time of a running timer coming: delivers WM_TIMER; false when it does not run.
+bool FireTimer(HWND window, UINT_PTR id);
+// Fires every timer of the window that runs, once each, in the order of their ids.
+void FireTimers(HWND window);
+// What the window's watches watch, in the order they were made: a path, or "fd N".
+std::vector<std::string> Watched(HWND window);
+// As the system seeing a change: delivers WM_FILECHANGED for every watch of the window.
+void NotifyWatches(HWND window);
 
 // --- Message boxes and the file dialog --------------------------------------------------
 

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -21,6 +22,9 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -102,8 +106,10 @@ public:
         }
         if (message == WM_COMMAND)
             Commands.push_back(UINT(wParam));
-        if (message == WM_TIMER)
-            Ticks.push_back(UINT(wParam));
+        if (message == WM_TIMER || message == WM_FILECHANGED) {
+            Told.push_back({ message, wParam });
+            return 0;
+        }
         if (message == WM_DESTROY)
             Destroyed = true;
         return DefWindowProc(window, message, wParam, lParam);
@@ -113,8 +119,18 @@ public:
     std::function<void()> OnSize;
     std::vector<SizeSeen> Sizes;
     std::vector<UINT> Commands;
-    std::vector<UINT> Ticks;  // the ids of WM_TIMER, in order
+    struct Tell {
+        UINT Message;
+        WPARAM WParam;
+        friend bool operator==(const Tell&, const Tell&) = default;
+    };
+    std::vector<Tell> Told;  // WM_TIMER and WM_FILECHANGED, in order
     bool Destroyed = false;
+
+    std::size_t CountOf(UINT message, WPARAM wParam) const
+    {
+        return std::size_t(std::count(Told.begin(), Told.end(), Tell { message, wParam }));
+    }
 };
 
 class BackendContract : public ::testing::Test {
@@ -316,26 +332,6 @@ TEST_F(BackendContract, DestroyWindowDeliversWmDestroyBeforeItReturns)
 
 // --- Device contexts and pens -----------------------------------------------------------
 
-// The settle after a drag of the frame runs on a timer and asks whether a mouse button is
-// held.
-TEST_F(BackendContract, ATimerTicksUntilKilledAndNoButtonIsHeldUnpressed)
-{
-    Show();
-    EXPECT_TRUE(SetTimer(Window, 5, 40));
-    user::LetTimerElapse(Window, 5, 40);
-    ASSERT_FALSE(Events.Ticks.empty());
-    EXPECT_EQ(Events.Ticks.back(), 5u);
-    EXPECT_TRUE(KillTimer(Window, 5));
-    const std::size_t ticks = Events.Ticks.size();
-    user::LetTimerElapse(Window, 5, 40);
-    EXPECT_EQ(Events.Ticks.size(), ticks);
-    EXPECT_FALSE(KillTimer(Window, 5));
-
-    for (const int button : { VK_LBUTTON, VK_RBUTTON, VK_MBUTTON })
-        EXPECT_EQ(GetAsyncKeyState(button) & 0x8000, 0) << button;
-    EXPECT_EQ(GetAsyncKeyState(VK_F5), 0);
-}
-
 TEST_F(BackendContract, SelectObjectGivesBackThePenSelectedBefore)
 {
     Show();
@@ -398,6 +394,108 @@ TEST_F(BackendContract, MenuChecksAreReadAndSetByCommandNumber)
 
     EXPECT_EQ(CheckMenuItem(Menu, ResizeCommand, MF_BYCOMMAND | MF_UNCHECKED), MF_CHECKED);
     EXPECT_EQ(GetMenuState(Menu, ResizeCommand, MF_BYCOMMAND), MF_UNCHECKED);
+}
+
+// A greyed item cannot be chosen and keeps its check mark; enabled again, it can.
+TEST_F(BackendContract, AGreyedItemCannotBeChosenUntilItIsEnabledAgain)
+{
+    Show();
+    EXPECT_EQ(EnableMenuItem(Menu, ResizeCommand, MF_BYCOMMAND | MF_GRAYED), MF_ENABLED);
+    CheckMenuItem(Menu, ResizeCommand, MF_BYCOMMAND | MF_CHECKED);
+    EXPECT_EQ(GetMenuState(Menu, ResizeCommand, MF_BYCOMMAND), MF_CHECKED | MF_GRAYED);
+    user::ChooseMenuItem(Window, MenuId, ResizeCommand);
+    user::ChooseMenuItem(Window, MenuId, OtherCommand);
+    EXPECT_EQ(Events.Commands, (std::vector<UINT> { OtherCommand }));
+    EXPECT_EQ(EnableMenuItem(Menu, ResizeCommand, MF_BYCOMMAND | MF_ENABLED), MF_GRAYED);
+    EXPECT_EQ(GetMenuState(Menu, ResizeCommand, MF_BYCOMMAND), MF_CHECKED);
+    user::ChooseMenuItem(Window, MenuId, ResizeCommand);
+    EXPECT_EQ(Events.Commands, (std::vector<UINT> { OtherCommand, ResizeCommand }));
+    EXPECT_EQ(EnableMenuItem(Menu, 999, MF_BYCOMMAND | MF_GRAYED), MENU_ITEM_NOT_FOUND);
+}
+
+// --- Between the steps of a long piece of work -------------------------------------------
+
+// A long piece of work lets the window paint and hears of a quit between its steps; the
+// quit is posted last here, as it stays posted until the next message loop runs.
+TEST_F(BackendContract, DispatchingWaitingMessagesPaintsAndTellsOfAQuit)
+{
+    Show();
+    user::LetPaintsArrive(Window);
+    int paints = 0;
+    Events.OnPaint = [&](HDC) { ++paints; };
+    InvalidateRect(Window, nullptr, true);
+    EXPECT_TRUE(DispatchWaitingMessages(Window, nullptr));
+    EXPECT_EQ(paints, 1) << "the paint asked for came while the work waited";
+    EXPECT_TRUE(DispatchWaitingMessages(Window, nullptr));
+    EXPECT_EQ(paints, 1) << "nothing asked for, nothing painted";
+    PostQuitMessage(0);
+    EXPECT_FALSE(DispatchWaitingMessages(Window, nullptr));
+}
+
+TEST_F(BackendContract, ATimerTellsTheWindowUntilItIsKilled)
+{
+    Show();
+    EXPECT_EQ(SetTimer(Window, 5, 20), 5u);
+    EXPECT_TRUE(user::WaitFor(Window, [&] { return Events.CountOf(WM_TIMER, 5) >= 2; }, 5000));
+    EXPECT_TRUE(KillTimer(Window, 5));
+    EXPECT_FALSE(KillTimer(Window, 5));
+    Events.Told.clear();
+    EXPECT_FALSE(user::WaitFor(Window, [&] { return !Events.Told.empty(); }, 200));
+}
+
+// The settle after a drag of the frame asks whether a mouse button is held.
+TEST_F(BackendContract, NoMouseButtonReadsAsHeldWhileNoneIsPressed)
+{
+    Show();
+    for (const int button : { VK_LBUTTON, VK_RBUTTON, VK_MBUTTON })
+        EXPECT_EQ(GetAsyncKeyState(button) & 0x8000, 0) << button;
+    EXPECT_EQ(GetAsyncKeyState(VK_F5), 0);
+}
+
+// A followed file is told of as it grows, is renamed over, goes and comes back; an ended
+// watch tells nothing more.
+TEST_F(BackendContract, AWatchedFileTellsOfEachChangeUntilTheWatchEnds)
+{
+    Show();
+    std::string folder = (fs::temp_directory_path() / "plotrax-watch-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+    const std::string path = folder + "/growing.txt";
+    std::ofstream(path) << "1 2\n";
+    const int watch = WatchFile(Window, path);
+    ASSERT_GT(watch, 0);
+    const auto toldAfter = [&](const char* what, const std::function<void()>& change) {
+        SCOPED_TRACE(what);
+        Events.Told.clear();
+        change();
+        EXPECT_TRUE(user::WaitFor(Window, [&] { return Events.CountOf(WM_FILECHANGED, WPARAM(watch)) > 0; }, 5000));
+    };
+    toldAfter("appended", [&] { std::ofstream(path, std::ios::app) << "3 4\n"; });
+    toldAfter("renamed over", [&] {
+        std::ofstream(folder + "/new.txt") << "5 6\n";
+        fs::rename(folder + "/new.txt", path);
+    });
+    toldAfter("appended after the rename", [&] { std::ofstream(path, std::ios::app) << "7 8\n"; });
+    toldAfter("removed", [&] { fs::remove(path); });
+    toldAfter("made again", [&] { std::ofstream(path) << "9 10\n"; });
+    UnwatchFile(Window, watch);
+    Events.Told.clear();
+    std::ofstream(path, std::ios::app) << "11 12\n";
+    EXPECT_FALSE(user::WaitFor(Window, [&] { return !Events.Told.empty(); }, 200));
+    fs::remove_all(folder);
+}
+
+TEST_F(BackendContract, AWatchedDescriptorTellsWhenBytesArrive)
+{
+    Show();
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    const int watch = WatchDescriptor(Window, ends[0]);
+    ASSERT_GT(watch, 0);
+    ASSERT_EQ(::write(ends[1], "1 2\n", 4), 4);
+    EXPECT_TRUE(user::WaitFor(Window, [&] { return Events.CountOf(WM_FILECHANGED, WPARAM(watch)) > 0; }, 5000));
+    UnwatchFile(Window, watch);
+    ::close(ends[0]);
+    ::close(ends[1]);
 }
 
 // --- Message boxes, the file dialog, strings and cursors --------------------------------

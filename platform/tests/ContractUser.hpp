@@ -33,13 +33,13 @@ void ChooseMenuItem(HWND window, int menuId, UINT command);
 // As the user minimizing the window, and restoring it to the size it had.
 void Minimize(HWND window);
 void Restore(HWND window);
-// Lets `milliseconds`, the interval of the window's timer `id`, pass once: a running timer's
-// WM_TIMER arrives (the recording backend delivers it; on Qt the event loop runs a little
-// longer than the interval).
-void LetTimerElapse(HWND window, UINT id, UINT milliseconds);
 // Lets what the window system has queued arrive (Qt: posted events and the platform's
 // answers); nothing on the recording backend, which queues nothing.
 void LetEventsRun();
+// Lets time pass, for at most `milliseconds`, until `seen` holds: the window's timers
+// come and the system tells of the changes to its watched files (the recording backend:
+// rounds in each of which every running timer fires and every watch tells). Gives whether `seen` held.
+bool WaitFor(HWND window, const std::function<bool()>& seen, int milliseconds);
 
 struct ShownBox {
     std::string Text;

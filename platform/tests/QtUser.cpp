@@ -137,7 +137,9 @@ void ChooseMenuItem(HWND window, int menuId, UINT command)
     ASSERT_NE(main, nullptr);
     QAction* action = FindAction(main->menuBar()->actions(), FromText(item->Text));
     ASSERT_NE(action, nullptr);
-    action->trigger();
+    // A user's click reaches only an item that is not greyed.
+    if (action->isEnabled())
+        action->trigger();
 }
 
 void Minimize(HWND window)
@@ -154,7 +156,11 @@ void Restore(HWND window)
 
 void LetEventsRun() { QTest::qWait(20); }
 
-void LetTimerElapse(HWND, UINT, UINT milliseconds) { QTest::qWait(int(milliseconds) * 3 / 2 + 20); }
+bool WaitFor(HWND window, const std::function<bool()>& seen, int milliseconds)
+{
+    (void)window;
+    return QTest::qWaitFor(seen, milliseconds);
+}
 
 void AnswerNextMessageBox()
 {

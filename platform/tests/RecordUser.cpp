@@ -36,7 +36,8 @@ void LetPaintsArrive(HWND window)
 void ChooseMenuItem(HWND window, int menuId, UINT command)
 {
     (void)menuId;
-    record::Command(window, command);
+    if (!record::MenuItemGrayed(window, command))
+        record::Command(window, command);
 }
 
 void Minimize(HWND window) { record::Minimize(window); }
@@ -50,10 +51,15 @@ void Restore(HWND window)
 
 void LetEventsRun() {}
 
-void LetTimerElapse(HWND window, UINT id, UINT)
+bool WaitFor(HWND window, const std::function<bool()>& seen, int milliseconds)
 {
-    if (record::TimerInterval(window, id))
-        record::ElapseTimer(window, id);
+    // Each round is a moment in which every timer comes and every watch tells.
+    for (int round = 0; round < 10 && !seen(); ++round) {
+        (void)milliseconds;
+        record::FireTimers(window);
+        record::NotifyWatches(window);
+    }
+    return seen();
 }
 
 void AnswerNextMessageBox() {}  // answered OK at once

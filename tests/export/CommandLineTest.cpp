@@ -27,16 +27,20 @@ TEST(CommandLine, WindowGetsTheFilesInOrder)
     const struct {
         std::vector<std::string> Arguments;
         std::vector<std::string> Files;
+        bool Follow = false;
     } cases[] = {
         { {}, {} },
         { { "a.txt", "dir/b.txt" }, { "a.txt", "dir/b.txt" } },
         { { "-", "a.txt" }, { "-", "a.txt" } },
         { { "a.txt", "--", "-dash.txt", "--", "--help", "--sise" }, { "a.txt", "-dash.txt", "--", "--help", "--sise" } },
+        { { "a.txt", "--follow", "-" }, { "a.txt", "-" }, true },
+        { { "--", "--follow" }, { "--follow" }, false },
     };
     for (const auto& c : cases) {
         CommandLine line = Parse(c.Arguments);
         EXPECT_EQ(line.What, CommandLine::Kind::Window) << line.Problem;
         EXPECT_EQ(line.Files, c.Files);
+        EXPECT_EQ(line.Follow, c.Follow);
     }
 }
 
@@ -212,7 +216,11 @@ TEST(CommandLine, RefusesTheSameMistakesInBothModes)
         { { "--export", "a.png", "--scale", "0" }, "--scale wants a number above 0" },
         { { "--export", "a.png", "--scale", "-1" }, "--scale wants" },
         { { "--export", "a.png", "--scale", "." }, "--scale wants" },
-        { { "--export", "a.png", "--scale", "1e2" }, "--scale wants" },
+        { { "--export", "a.png", "--scale", "1e2" }, "--scale wants a decimal number such as 1.5, without an exponent: 1e2" },
+        { { "--export", "a.png", "--scale", "1e-9" }, "--scale wants a decimal number such as 1.5, without an exponent: 1e-9" },
+        { { "--export", "a.png", "--scale", ".5E+1" }, "without an exponent: .5E+1" },
+        { { "--export", "a.png", "--scale", "e" }, "--scale wants a number above 0 such as 2 or 1.5, not e" },
+        { { "--export", "a.png", "--scale", "1e" }, "--scale wants a number above 0 such as 2 or 1.5, not 1e" },
         { { "--export", "a.png", "--scale", "inf" }, "--scale wants" },
         { { "--export", "a.png", "--scale", "1,5" }, "--scale wants" },
         { { "--export", "a.png", "--size", "16384x2", "--scale", "2" }, "--scale 2 does not fit the 16384x2 picture" },
@@ -231,6 +239,8 @@ TEST(CommandLine, RefusesTheSameMistakesInBothModes)
         { { "--color", "RED", "--color", "BLUE", "a.txt" }, "--color applies to no file" },
         { { "--color", "RED", "--style", "LINE", "--color", "BLUE", "a.txt" }, "--color applies to no file" },
         { { "--color" }, "--color needs a value" },
+        { { "--follow", "a.txt", "--follow" }, "--follow given twice" },
+        { { "--export", "a.png", "--follow", "a.txt" }, "--follow needs the window" },
         { { "--skip", "-1" }, "--skip wants a number of lines, 0 or more, not -1" },
         { { "--export", "a.png", "--skip", "x" }, "--skip wants" },
         { { "--skip", "1", "--skip=2" }, "--skip given twice" },
