@@ -519,7 +519,12 @@ void MainWindow::dropEvent(QDropEvent* event)
     if (paths.empty())
         return;
     event->acceptProposedAction();
-    Deliver(WM_DROPFILES, 0, reinterpret_cast<LPARAM>(&paths));
+    // Posted, as a drop is: the program hears of it once the drop has ended, so that the
+    // program it came from is told at once that it is done, however long the files take
+    // to load, and a drop made during that load is a drop of its own.
+    QMetaObject::invokeMethod(
+        this, [this, paths = std::move(paths)] { Deliver(WM_DROPFILES, 0, reinterpret_cast<LPARAM>(&paths)); },
+        Qt::QueuedConnection);
 }
 
 std::vector<std::string> MainWindow::LocalPaths(const QMimeData* data)

@@ -469,6 +469,9 @@ TEST_F(QtWindow, DroppedFilesArriveAsLocalPathsInOrder)
     EXPECT_TRUE(enter.isAccepted());
     QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(Widget(), &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_TRUE(Handler.Dropped.empty()) << "the files must come after the drop has ended";
+    QCoreApplication::processEvents();
     EXPECT_EQ(Handler.Dropped, (std::vector<std::string> { "/tmp/b Data.txt", "/tmp/A.TXT" }));
 }
 
