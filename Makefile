@@ -19,7 +19,7 @@ PACKAGES = g++ make cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev 
            clang libclang-rt-14-dev \
            xvfb xauth xdotool x11-utils imagemagick bsdutils \
            libcups2-dev \
-           cups-daemon cups-client cups-filters-core-drivers printer-driver-cups-pdf poppler-utils \
+           cups-daemon cups-client cups-filters-core-drivers printer-driver-cups-pdf poppler-utils python3 \
            git dpkg-dev devscripts debhelper lintian appstream desktop-file-utils man-db
 # The tests under a real window manager, and their XDND drag source.
 PACKAGES += openbox xfwm4 dbus-daemon python3-xlib

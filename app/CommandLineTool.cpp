@@ -6,6 +6,7 @@
 #include "data/ReadProgress.hpp"
 #include "platform/FileDC.hpp"
 #include "platform/Headless.hpp"
+#include "platform/PictureFile.hpp"
 #include "platform/Printer.hpp"
 #include "platform/Resources.hpp"
 #include "plot/DrawGraph.hpp"
@@ -158,6 +159,16 @@ bool ParseScale(std::string_view text, double& scale)
         return false;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), scale, std::chars_format::fixed);
     return error == std::errc() && end == text.data() + text.size() && scale > 0;
+}
+
+// Whether `text` is a number written with an exponent, such as "1e-9" or "2E3".
+bool HasExponent(std::string_view text)
+{
+    if (text.find_first_of("eE") == std::string_view::npos)
+        return false;
+    double value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::scientific);
+    return error != std::errc::invalid_argument && end == text.data() + text.size();
 }
 
 // The reader options, each of which may be given once.
@@ -327,6 +338,24 @@ const std::string* InputThatIsTheOutput(const CommandLine& line)
     return nullptr;
 }
 
+// Why the picture file of the last DeleteDC could not be written, for "could not write NAME: ".
+std::string WriteFailure()
+{
+    const int error = platform::LastFileDCError();
+    if (error == 0)
+        return "the picture could not be made";
+    switch (platform::LastPictureWrite().What) {
+    case platform::PictureWrite::ForeignLink:
+        return "it is a link that another user made in a shared folder, and it is not followed";
+    case platform::PictureWrite::Damaged:
+        return std::string(std::strerror(error)) + "; the file is now damaged";
+    case platform::PictureWrite::Written:
+    case platform::PictureWrite::Failed:
+        break;
+    }
+    return std::strerror(error);
+}
+
 int Export(const CommandLine& line, char* programName, TerminalProgress* progress)
 {
     const bool toStandardOutput = line.Output == StandardOutputPath;
@@ -364,7 +393,8 @@ int Export(const CommandLine& line, char* programName, TerminalProgress* progres
         record.FilePathBuffer = file;
         // A margin that cannot be added is only a warning: the file's points are all there.
         if (data::OpenDataSet(record, true) != data::LoadResult::ReadWhole) {
-            Say("could not load " + Shown(file) + "; no picture written");
+            Say("could not load " + (file == data::StandardInputPath ? std::string("standard input") : Shown(file)) +
+                "; no picture written");
             return ExitFailed;
         }
         GiveLook(record.DataSets.At(record.DataSets.Count() - 1), i < line.Looks.size() ? line.Looks[i] : FileLook(),
@@ -375,8 +405,9 @@ int Export(const CommandLine& line, char* programName, TerminalProgress* progres
         ? platform::CreateStandardOutputDC(line.Format, line.Width, line.Height, line.Scale)
         : platform::CreateFileDC(line.Output.c_str(), line.Width, line.Height, line.Scale, line.Format);
     if (dc == nullptr) {
-        Say("could not make a " + std::to_string(line.Width) + "x" + std::to_string(line.Height) +
-            " picture for " + target);
+        // The size and format were checked already: only memory can be missing.
+        Say("not enough memory for a " + std::to_string(line.Width) + "x" + std::to_string(line.Height) +
+            " picture; no picture written");
         return ExitFailed;
     }
     // The same drawing fills the scaled area; its layout comes from the area and the font.
@@ -393,9 +424,7 @@ int Export(const CommandLine& line, char* programName, TerminalProgress* progres
         return ExitFailed;
     }
     if (!platform::DeleteDC(dc)) {
-        const int error = platform::LastFileDCError();
-        Say("could not write " + target +
-            (error != 0 ? ": " + std::string(std::strerror(error)) : std::string(": the picture could not be made")));
+        Say("could not write " + target + ": " + WriteFailure());
         return ExitFailed;
     }
     return MessageLost ? ExitFailed : 0;
@@ -485,6 +514,8 @@ CommandLine ParseCommandLine(int argc, char** argv)
         } else if (name == "--scale") {
             if (haveScale)
                 return Invalid("--scale given twice");
+            if (HasExponent(value))
+                return Invalid("--scale wants a decimal number such as 1.5, without an exponent: " + std::string(value));
             if (!ParseScale(value, line.Scale))
                 return Invalid("--scale wants a number above 0 such as 2 or 1.5, not " + std::string(value));
             scaleText = value;

@@ -2,7 +2,7 @@
 
 #include "data/DataFile.hpp"
 #include "data/ShowError.hpp"
-#include "platform/Utf8.hpp"
+#include "platform/ShownText.hpp"
 #include "platform/Window.hpp"
 
 #include <algorithm>
@@ -20,38 +20,17 @@ namespace data {
 namespace {
 
 constexpr std::size_t ShownTokenChars = 32;
-constexpr char Hex[] = "0123456789ABCDEF";
 
-void AppendEscaped(std::string& text, unsigned char byte)
-{
-    text += "\\x";
-    text += Hex[byte >> 4];
-    text += Hex[byte & 15];
-}
-
-// A path as its pieces are shown, each one character: a control byte (a C0 or C1 control,
-// DEL) or a byte that is not part of well-formed UTF-8 as \xNN, a backslash as \\, so
-// that no path can steer a terminal and a typed "\xFF" differs from the byte 0xFF.
+// A path as its pieces are shown, each one character (or one byte that is not part of
+// one) as platform::ShownText shows it.
 std::vector<std::string> ShownPathPieces(std::string_view path)
 {
     std::vector<std::string> pieces;
     pieces.reserve(path.size());
-    for (std::size_t i = 0; i < path.size();) {
-        const auto byte = static_cast<unsigned char>(path[i]);
-        const std::size_t length = platform::Utf8CharacterLength(path.substr(i));
+    while (!path.empty()) {
         std::string piece;
-        if (byte == '\\') {
-            piece = "\\\\";
-        } else if (length == 0 || byte < 32 || byte == 127) {
-            AppendEscaped(piece, byte);
-        } else if (length == 2 && byte == 0xC2 && static_cast<unsigned char>(path[i + 1]) < 0xA0) {
-            AppendEscaped(piece, byte);
-            AppendEscaped(piece, static_cast<unsigned char>(path[i + 1]));
-        } else {
-            piece.assign(path.substr(i, length));
-        }
+        path.remove_prefix(platform::AppendShownPiece(piece, path));
         pieces.push_back(std::move(piece));
-        i += length == 0 ? 1 : length;
     }
     return pieces;
 }
@@ -89,6 +68,16 @@ std::string WithPath(std::string_view prefix, std::string_view path, std::string
     }
     text += suffix;
     return text;
+}
+
+// prefix + the file named + suffix: "file " and its path as WithPath shows it, or
+// "standard input" for "-"; at the front of a message with a capital letter.
+std::string WithFile(std::string_view prefix, std::string_view path, std::string_view suffix)
+{
+    const bool front = prefix.empty();
+    if (path == StandardInputPath)
+        return std::string(prefix) + (front ? "Standard input" : "standard input") + std::string(suffix);
+    return WithPath(std::string(prefix) + (front ? "File " : "file "), path, suffix);
 }
 
 std::string PointsKept(std::optional<std::size_t> kept, std::string_view when)
@@ -132,48 +121,37 @@ std::string AxesNamed(PadOutcome outcome, AxisPadding which)
 std::string ShownToken(std::string_view token, std::uint64_t lengthInFile)
 {
     std::string shown;
-    std::size_t used = 0;
-    for (; used < token.size(); ++used) {
-        const auto c = static_cast<unsigned char>(token[used]);
-        const bool printable = c > 32 && c < 127 && c != '\\';
-        const std::size_t width = printable ? 1 : c == '\\' ? 2 : 4;
-        if (shown.size() + width > ShownTokenChars)
+    std::string_view rest = token;
+    while (!rest.empty()) {
+        std::string piece;
+        const std::size_t taken = platform::AppendShownPiece(piece, rest);
+        if (shown.size() + piece.size() > ShownTokenChars)
             break;
-        if (printable)
-            shown += char(c);
-        else if (c == '\\')
-            shown += "\\\\";
-        else
-            AppendEscaped(shown, c);
+        shown += piece;
+        rest.remove_prefix(taken);
     }
-    if (used < token.size() || lengthInFile > token.size())
+    if (!rest.empty() || lengthInFile > token.size())
         shown += "...";
     return shown;
 }
 
-std::string ShownPath(std::string_view path)
-{
-    std::string shown;
-    for (const std::string& piece : ShownPathPieces(path))
-        shown += piece;
-    return shown;
-}
+std::string ShownPath(std::string_view path) { return platform::ShownText(path); }
 
 std::string ReadProblemMessage(std::string_view path, const ReadOutcome& outcome, std::optional<std::size_t> pointsKept)
 {
     switch (outcome.Problem) {
     case ReadProblem::BadToken:
-        return WithPath("Line " + std::to_string(outcome.Line) + " of file ", path,
+        return WithFile("Line " + std::to_string(outcome.Line) + " of ", path,
                         ": \"" + ShownToken(outcome.Token, outcome.TokenLength) + "\"" +
                             std::string(TokenFault(outcome.TokenError)) +
                             PointsKept(pointsKept, "before it"));
     case ReadProblem::ReadFailed:
-        return WithPath("Reading file ", path, " failed: " + std::string(std::strerror(outcome.SystemError)) + "." +
+        return WithFile("Reading ", path, " failed: " + std::string(std::strerror(outcome.SystemError)) + "." +
                                                  PointsKept(pointsKept, "read so far"));
     case ReadProblem::OutOfMemory:
-        return WithPath("Not enough memory to read all of file ", path, "." + PointsKept(pointsKept, "read so far"));
+        return WithFile("Not enough memory to read all of ", path, "." + PointsKept(pointsKept, "read so far"));
     case ReadProblem::Truncated:
-        return WithPath("Reading file ", path, " ended after " + std::to_string(outcome.BytesRead) + " of its " +
+        return WithFile("Reading ", path, " ended after " + std::to_string(outcome.BytesRead) + " of its " +
                                                  std::to_string(outcome.BytesAtOpen) +
                                                  " bytes: it was cut short while it was read." +
                                                  PointsKept(pointsKept, "read so far"));
@@ -188,11 +166,11 @@ std::string PaddingMessage(std::string_view path, PadOutcome outcome)
     if (outcome.Ok())
         return {};
     if (outcome.X == AxisPadding::TooWide || outcome.Y == AxisPadding::TooWide)
-        return WithPath("The values loaded with file ", path,
+        return WithFile("The values loaded with ", path,
                         " span more than the range of numbers (about 1.7E+38) on the " +
                             AxesNamed(outcome, AxisPadding::TooWide) +
                             ": it is shown without a margin and its points cannot be spread out along it.");
-    return WithPath("With file ", path,
+    return WithFile("With ", path,
                     " the " + AxesNamed(outcome, AxisPadding::NoRoom) +
                         " would reach beyond the range of numbers (about 1.7E+38): it is shown without a margin.");
 }
@@ -267,7 +245,7 @@ LoadResult LoadDataFile(PlotRecord& record, data::Points& points, const DataFile
         return LoadResult::Stopped;
     if (!read.Opened) {
         record.Loads.push_back(LoadedFile {});
-        Tell(record, WithPath("File ", path, " not found"));
+        Tell(record, WithFile("", path, " not found"));
         return LoadResult::NotRead;
     }
     const bool readWhole = read.Outcome.Problem == ReadProblem::None;
@@ -327,7 +305,7 @@ LoadResult OpenDataSet(PlotRecord& record, bool accepted, const DataFileRead& re
     }
     const std::string& path = record.FilePathBuffer;
     const auto notAdded = [&] {
-        Tell(record, WithPath("Not enough memory for a new data set: file ", path, " was not added."));
+        Tell(record, WithFile("Not enough memory for a new data set: ", path, " was not added."));
         return LoadResult::NotRead;
     };
     // The data set is made before the file is read, so that running out of memory for it

@@ -55,9 +55,10 @@ LoadResult OpenDataSet(PlotRecord& record, bool accepted, const DataFileRead& re
 // what loading every file afresh, in order, would give. Nothing is told.
 void RebuildWorldBounds(PlotRecord& record);
 
-// The texts the loader shows, each at most ErrorTextLimit characters: a long path is
-// shortened in its middle so that the rest of the message always shows. Without
-// `pointsKept` the message leaves out how many points were kept.
+// The texts the loader shows, each at most ErrorTextLimit characters, naming a file by its
+// path ("Line 3 of file a.txt: ...") and standard input as such ("Line 3 of standard
+// input: ..."). A long path is shortened in its middle so that the rest of the message
+// always shows. Without `pointsKept` the message leaves out how many points were kept.
 std::string ReadProblemMessage(std::string_view path, const ReadOutcome& outcome,
                                std::optional<std::size_t> pointsKept);
 std::string PaddingMessage(std::string_view path, PadOutcome outcome);
@@ -68,11 +69,12 @@ std::string SkippedRowsMessage(const std::vector<SkippedRowsNote>& notes);
 // Tells the skipped rows that were held while several files loaded, in one message; nothing
 // when there are none.
 void TellSkippedRows(PlotRecord& record, const std::vector<SkippedRowsNote>& notes);
-// A token as the user can read it: unprintable bytes as \xNN and a backslash as \\, cut
-// after about 32 characters with "..." when longer (or when the file's token was longer still).
+// A token as the user can read it, shown as platform::ShownText shows any text, cut after
+// at most 32 bytes of what is shown, between characters, with "..." when longer (or when
+// the file's token was longer still).
 std::string ShownToken(std::string_view token, std::uint64_t lengthInFile);
-// A path as messages show it: its control bytes and the bytes that are not well-formed
-// UTF-8 as \xNN, a backslash as \\; the rest as it is.
+// A path as messages show it: platform::ShownText. Standard input ("-") is named
+// "standard input" in the messages instead.
 std::string ShownPath(std::string_view path);
 
 }  // namespace data

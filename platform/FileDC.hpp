@@ -47,9 +47,10 @@ inline bool FileExtentsFit(int width, int height, double scale)
 // chooses the format; None leaves it to the name's ending (PictureFormatOf).
 // Starts with the same defaults as every device context on a white page. Gives nullptr
 // for an empty path, no format, a device area below 1 x 1 or beyond LargestFileExtent, or a
-// picture that cannot be set up. DeleteDC writes the file and gives false when it could
-// not be written, leaving no part of it behind. `path` names the file by its bytes,
-// whatever character set they are in.
+// picture that cannot be set up. DeleteDC encodes the whole picture in memory, then
+// writes the file as WritePictureFile does (platform/PictureFile.hpp), and gives false
+// when it could not be written. `path` names the file by its bytes, whatever character set
+// they are in.
 HDC CreateFileDC(const char* path, int width, int height, double scale = 1,
                  PictureFormat format = PictureFormat::None);
 

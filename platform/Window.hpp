@@ -33,7 +33,9 @@ void SetHeadless(bool headless);
 // Sets up the backend for the program (Qt: the application object). Call once, before
 // anything else but SetHeadless. After SetHeadless(true) Qt always starts offscreen,
 // whatever display is named; in the window mode, without any display or with none named
-// that can be opened, the program says it needs a display and ends with 1.
+// that can be opened, the program says it needs a display and ends with 1. Without
+// XDG_RUNTIME_DIR the toolkit gets a fresh private runtime folder, removed again when the
+// program ends.
 void StartPlatform(int& argc, char** argv);
 
 HWND CreateWindow(const WindowCreation& creation, WindowHandler& handler);

@@ -9,8 +9,9 @@
 # made the default and one Print must give one job "Plotrax" of one page with the graph's
 # labels on it (as the recording backend draws them: PLOTRAX_RECORDED_LABELS names the
 # RecordedLabels tool, which the build sets). A print server that takes the connection and
-# never answers, and the queue after cupsreject, must end in the failure box too, with
-# nothing queued. With PLOTRAX given, the program itself then runs under Xvfb and Alt+P in
+# never answers, one that trickles its answers a byte at a time (python3), one that answers
+# the look-up but trickles at the job, and the queue after cupsreject, must end in the
+# failure box too, with nothing queued; the seconds each took are printed. With PLOTRAX given, the program itself then runs under Xvfb and Alt+P in
 # its window must give a second such job. Set PLOTRAX_PRINT_OUT to a folder to keep the PDF and a picture of it.
 # Without root or without CUPS the test says so and exits 77 (skipped) when it is run by
 # hand; inside `make test` (PLOTRAX_NO_SKIP=1) it fails instead.
@@ -26,11 +27,11 @@ if [ "$(id -u)" -ne 0 ]; then
   echo "$verdict: a private CUPS daemon needs root here (cupsd drops to the lp user for filters)"
   exit $skip
 fi
-tools="cupsd lpadmin lpstat cupsreject cupsaccept perl pdfinfo pdftotext pdftoppm timeout"
+tools="cupsd lpadmin lpstat cupsreject cupsaccept perl python3 pdfinfo pdftotext pdftoppm timeout"
 [ -n "$program" ] && tools="$tools Xvfb xdotool"
 for tool in $tools; do
   if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "$verdict: $tool is not installed (cups-daemon, cups-client, poppler-utils, xvfb, xdotool: make deps)"
+    echo "$verdict: $tool is not installed (cups-daemon, cups-client, poppler-utils, python3, xvfb, xdotool: make deps)"
     exit $skip
   fi
 done
@@ -56,6 +57,7 @@ pid=""
 xvfb=""
 app=""
 hung=""
+trickle=""
 
 stop() {
   kill "$1" 2>/dev/null
@@ -68,6 +70,7 @@ finish() {
   [ -n "$app" ] && stop "$app"
   [ -n "$xvfb" ] && stop "$xvfb"
   [ -n "$hung" ] && stop "$hung"
+  [ -n "$trickle" ] && stop "$trickle"
   [ -n "$pid" ] && stop "$pid"
   if [ "$status" -ne 0 ] && [ -f "$dir/log/error_log" ]; then
     echo "--- cupsd error_log (last lines)"; tail -n 30 "$dir/log/error_log"
@@ -153,6 +156,44 @@ grep -q "Printer Initialization failed" "$dir/hung.err" || { cat "$dir/hung.err"
 stop "$hung"
 hung=""
 
+# A print server on 127.0.0.1 that answers every request with a status line and then one
+# byte every 2 s, for ever: each wait for it ends soon, the answer never does. The look-up
+# of the default printer has 5 s in all, then the failure box shows.
+python3 -c '
+import os, socket, sys, threading, time
+server = socket.socket()
+server.bind(("127.0.0.1", 0))
+server.listen(16)
+with open(sys.argv[1] + ".new", "w") as port:
+    port.write(str(server.getsockname()[1]))
+os.rename(sys.argv[1] + ".new", sys.argv[1])
+def trickle(client):
+    try:
+        client.recv(65536)
+        client.sendall(b"HTTP/1.1 200 OK\r\n")
+        while True:
+            time.sleep(2)
+            client.sendall(b"X")
+    except OSError:
+        pass
+while True:
+    client, _ = server.accept()
+    threading.Thread(target=trickle, args=(client,), daemon=True).start()
+' "$dir/trickle.port" &
+trickle=$!
+for _ in $(seq 100); do [ -s "$dir/trickle.port" ] && break; sleep 0.1; done
+[ -s "$dir/trickle.port" ] || fail "the trickling server did not start"
+began=$(date +%s%N)
+CUPS_SERVER=127.0.0.1:$(cat "$dir/trickle.port") timeout 120 "$driver" >"$dir/trickle.out" 2>"$dir/trickle.err"
+code=$?
+took=$(( ($(date +%s%N) - began) / 1000000 ))
+[ "$code" -ne 124 ] || fail "Print waited on a server that trickles until it was stopped"
+[ "$code" -eq 1 ] || { cat "$dir/trickle.err"; fail "Print with a trickling server gave exit code $code, not 1"; }
+grep -q "Printer Initialization failed" "$dir/trickle.err" || { cat "$dir/trickle.err"; fail "no failure box with a trickling server"; }
+echo "OK: a trickling print server gave the failure box after $took ms"
+stop "$trickle"
+trickle=""
+
 # A PDF printer writing into out/, made the default.
 lpadmin -p $queue -E -v "file://$dir/out/printed.pdf" -P "$here/print_queue.ppd" 2>/dev/null \
   || fail "lpadmin could not add the PDF queue"
@@ -214,6 +255,99 @@ grep -q "Printer Initialization failed" "$dir/rejected.err" || { cat "$dir/rejec
 [ -z "$(lpstat -o 2>/dev/null)" ] || fail "a job is queued on a rejecting queue: $(lpstat -o)"
 [ "$(lpstat -W completed -o 2>/dev/null | wc -l)" -eq 1 ] || fail "a job went through a rejecting queue"
 cupsaccept $queue || fail "cupsaccept failed"
+
+# A print server that answers the look-up (it passes requests on to the daemon) and then
+# trickles its answer to the job being made, as above: handing the document over gets 30 s
+# without progress, then the failure box shows and nothing is queued.
+python3 -c '
+import os, socket, sys, threading, time
+server = socket.socket()
+server.bind(("127.0.0.1", 0))
+server.listen(16)
+def read_request(client, held):
+    while b"\r\n\r\n" not in held:
+        more = client.recv(65536)
+        if not more:
+            return None, held
+        held += more
+    head, _, rest = held.partition(b"\r\n\r\n")
+    length, chunked = 0, False
+    for line in head.split(b"\r\n")[1:]:
+        key, _, value = line.partition(b":")
+        if key.strip().lower() == b"content-length":
+            length = int(value.strip())
+        if key.strip().lower() == b"transfer-encoding" and b"chunked" in value.lower():
+            chunked = True
+    if chunked:
+        body = b""
+        while True:
+            while b"\r\n" not in rest:
+                rest += client.recv(65536)
+            size, _, rest = rest.partition(b"\r\n")
+            size = int(size.split(b";")[0], 16)
+            while len(rest) < size + 2:
+                rest += client.recv(65536)
+            body += rest[:size]
+            rest = rest[size + 2:]
+            if size == 0:
+                break
+        raw = head + b"\r\n\r\n"
+        return (raw, body, True), rest
+    while len(rest) < length:
+        rest += client.recv(65536)
+    return (head + b"\r\n\r\n" + rest[:length], rest[:length], False), rest[length:]
+def pump(source, sink):
+    try:
+        while True:
+            data = source.recv(65536)
+            if not data:
+                break
+            sink.sendall(data)
+    except OSError:
+        pass
+def serve(client):
+    upstream = socket.socket(socket.AF_UNIX)
+    upstream.connect(sys.argv[2])
+    threading.Thread(target=pump, args=(upstream, client), daemon=True).start()
+    held = b""
+    try:
+        while True:
+            request, held = read_request(client, held)
+            if request is None:
+                return
+            raw, body, chunked = request
+            if len(body) >= 4 and body[2:4] in (b"\x00\x02", b"\x00\x05"):  # Print-Job, Create-Job
+                client.sendall(b"HTTP/1.1 200 OK\r\n")
+                while True:
+                    time.sleep(2)
+                    client.sendall(b"X")
+            if chunked:
+                raw += b"%x\r\n" % len(body) + body + b"\r\n0\r\n\r\n" if body else b"0\r\n\r\n"
+            upstream.sendall(raw)
+    except OSError:
+        pass
+with open(sys.argv[1] + ".new", "w") as port:
+    port.write(str(server.getsockname()[1]))
+os.rename(sys.argv[1] + ".new", sys.argv[1])
+while True:
+    client, _ = server.accept()
+    threading.Thread(target=serve, args=(client,), daemon=True).start()
+' "$dir/slow-job.port" "$socket" &
+trickle=$!
+for _ in $(seq 100); do [ -s "$dir/slow-job.port" ] && break; sleep 0.1; done
+[ -s "$dir/slow-job.port" ] || fail "the server that trickles at the job did not start"
+began=$(date +%s%N)
+CUPS_SERVER=127.0.0.1:$(cat "$dir/slow-job.port") timeout 150 "$driver" >"$dir/slow-job.out" 2>"$dir/slow-job.err"
+code=$?
+took=$(( ($(date +%s%N) - began) / 1000000 ))
+[ "$code" -ne 124 ] || fail "Print waited on a server that trickles at the job until it was stopped"
+[ "$code" -eq 1 ] || { cat "$dir/slow-job.err"; fail "Print with a server that trickles at the job gave exit code $code, not 1"; }
+grep -q "Printer Initialization failed" "$dir/slow-job.err" || { cat "$dir/slow-job.err"; fail "no failure box when the job trickles"; }
+[ -z "$(lpstat -o 2>/dev/null)" ] || fail "a job is queued after the hand-over failed: $(lpstat -o)"
+[ "$(lpstat -W completed -o 2>/dev/null | wc -l)" -eq 1 ] || fail "a job went through when the hand-over failed"
+echo "OK: a server that trickles at the job gave the failure box after $took ms, nothing queued"
+stop "$trickle"
+trickle=""
 
 keep() {
   if [ -n "${PLOTRAX_PRINT_OUT:-}" ]; then

@@ -75,7 +75,7 @@ TEST(TerminalProgress, AFileNameCannotSteerTheTerminal)
         p.Read(1 << 20, 0);
         p.Closed();
     });
-    EXPECT_EQ(text, "\rplotrax: reading esc\\x1B[2J\\\\xFF\\x0A.txt: 1 MiB\033[K\r\033[K");
+    EXPECT_EQ(text, "\rplotrax: reading esc\\x1B[2J\\xFF\\x0A.txt: 1 MiB\033[K\r\033[K");
 }
 
 }  // namespace

@@ -255,7 +255,7 @@ TEST_F(DataFileLoader, BadFilesGetOneMessageAndKeepThePairsBefore)
         { "decimals_too_small.txt",
           "\"1.0000000000000e-63\" has too many decimals for so small an exponent. The 1 point before it was loaded.",
           "1", 1 },
-        { "unprintable_token.txt", "\"\\x7F\\xC3\\xA9\" is not a number. The 1 point before it was loaded.", "2", 1 },
+        { "unprintable_token.txt", "\"\\x7F\xC3\xA9\" is not a number. The 1 point before it was loaded.", "2", 1 },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.File);
@@ -514,7 +514,7 @@ TEST_F(DataFileLoader, PathsInMessagesShowControlBytesEscaped)
     const std::pair<std::string, std::string> rows[] = {
         { "esc2\x1b[2J.txt", "esc2\\x1B[2J.txt" },
         { "inv\xff\xfe.txt", "inv\\xFF\\xFE.txt" },
-        { "typed\\xFF.txt", "typed\\\\xFF.txt" },
+        { "typed\\xFF.txt", "typed\\xFF.txt" },  // as typed: shown alike, kept apart by the data set
         { "csi\xc2\x9b" "2J \x7f", "csi\\xC2\\x9B2J \\x7F" },
         { "caf\xc3\xa9 \xe2\x82\xac.txt", "caf\xc3\xa9 \xe2\x82\xac.txt" },  // well-formed UTF-8 stays
         { "half\xe2\x82.txt", "half\\xE2\\x82.txt" },
@@ -730,14 +730,36 @@ TEST(DataFileMessages, ALongPathIsShortenedInItsMiddleSoTheReasonShows)
     EXPECT_EQ(text.substr(text.size() - end.size()), end) << text;
 }
 
+TEST(DataFileMessages, StandardInputIsNamedAsSuch)
+{
+    data::ReadOutcome token;
+    token.Problem = data::ReadProblem::BadToken;
+    token.TokenError = real::ParseError::Syntax;
+    token.Line = 3;
+    token.Token = "x";
+    token.TokenLength = 1;
+    data::ReadOutcome failed;
+    failed.Problem = data::ReadProblem::ReadFailed;
+    failed.SystemError = EBADF;
+    EXPECT_EQ(data::ReadProblemMessage("-", token, std::nullopt), "Line 3 of standard input: \"x\" is not a number.");
+    EXPECT_EQ(data::ReadProblemMessage("-", failed, std::nullopt), "Reading standard input failed: Bad file descriptor.");
+    EXPECT_EQ(data::ReadProblemMessage("./-", failed, std::nullopt), "Reading file ./- failed: Bad file descriptor.");
+    EXPECT_EQ(data::PaddingMessage("-", { data::AxisPadding::NoRoom, data::AxisPadding::Padded }),
+        "With standard input the X axis would reach beyond the range of numbers (about 1.7E+38): it is shown without a margin.");
+}
+
 TEST(DataFileMessages, TokensShowUnprintableBytesAndAreCut)
 {
     const std::pair<std::string, std::string> rows[] = {
         { "12abc", "12abc" },
         { "\x7f\xff", "\\x7F\\xFF" },
-        { "\\xFF", "\\\\xFF" },  // typed, unlike the byte above
+        { "\\xFF", "\\xFF" },  // typed: shown as the byte above is
+        { "a\"b\\c", "a\"b\\c" },
+        { "1.5\xe2\x80\xae", "1.5\\xE2\\x80\\xAE" },
+        { std::string(31, 'a') + "\x01", std::string(31, 'a') + "..." },  // an escape is not cut
         { std::string(40, 'a'), std::string(32, 'a') + "..." },
-        { std::string(30, 'a') + "\xc3\xa9", std::string(30, 'a') + "..." },
+        { std::string(30, 'a') + "\xc3\xa9", std::string(30, 'a') + "\xc3\xa9" },
+        { std::string(31, 'a') + "\xc3\xa9", std::string(31, 'a') + "..." },  // a character is not cut
     };
     for (const auto& [token, shown] : rows)
         EXPECT_EQ(data::ShownToken(token, token.size()), shown);

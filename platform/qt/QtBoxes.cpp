@@ -1,6 +1,7 @@
 // The string table, message boxes and cursors on Qt Widgets.
 
 #include "platform/qt/QtMainWindow.hpp"
+#include "platform/ShownText.hpp"
 
 #include <QApplication>
 #include <QCursor>
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 #include <string_view>
 
 #include <sys/mman.h>
@@ -62,25 +64,48 @@ void ReserveRoomForBoxes() { TakeBoxReserve(); }
 
 int MessageBox(HWND owner, const char* text, const char* caption, UINT flags)
 {
-    const char* shownText = text != nullptr ? text : "";
-    const char* shownCaption = caption != nullptr ? caption : "";
-    if (Headless || qApp == nullptr) {
-        std::fprintf(stderr, "%s: %s\n", shownCaption, shownText);
+    return MessageBoxOver(Headless || qApp == nullptr ? nullptr : OwnerWidget(owner), text, caption, flags);
+}
+
+int MessageBoxOver(QWidget* ownerWindow, const char* text, const char* caption, UINT flags)
+{
+    const std::string_view givenText = text != nullptr ? text : "";
+    const std::string_view givenCaption = caption != nullptr ? caption : "";
+    // The texts of the program's own show as they are, a name in them as the program shows
+    // every name (a name shown so already stays as it is). The room kept for a box is given
+    // back first: the box that says memory ran out needs it for these copies too.
+    const bool reserved = BoxReserve != nullptr;
+    GiveBoxReserveBack();
+    std::string shownText, shownCaption;
+    try {
+        shownText = ShownText(givenText);
+        shownCaption = ShownText(givenCaption);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "%.*s: %.*s\n", int(givenCaption.size()), givenCaption.data(), int(givenText.size()),
+            givenText.data());
         std::fflush(stderr);
+        if (reserved)
+            TakeBoxReserve();
+        return 0;
+    }
+    if (Headless || qApp == nullptr) {
+        std::fprintf(stderr, "%s: %s\n", shownCaption.c_str(), shownText.c_str());
+        std::fflush(stderr);
+        if (reserved)
+            TakeBoxReserve();
         return IDOK;
     }
-    QWidget* ownerWindow = OwnerWidget(owner);
     const QMessageBox::Icon icon = (flags & 0xF0) == MB_ICONEXCLAMATION ? QMessageBox::Warning : QMessageBox::NoIcon;
-    GiveBoxReserveBack();
     try {
-        QMessageBox box(icon, QString::fromUtf8(shownCaption), QString::fromUtf8(shownText), QMessageBox::Ok, ownerWindow);
+        QMessageBox box(icon, QString::fromStdString(shownCaption), QString::fromStdString(shownText), QMessageBox::Ok,
+            ownerWindow);
         box.setTextFormat(Qt::PlainText);
         box.setWindowModality(Qt::ApplicationModal);
         box.exec();
     } catch (const std::bad_alloc&) {
         // No memory left even for the box (the one that says memory ran out, often): the
         // message goes to standard error, which needs none, and the box fails.
-        std::fprintf(stderr, "%s: %s\n", shownCaption, shownText);
+        std::fprintf(stderr, "%s: %s\n", shownCaption.c_str(), shownText.c_str());
         std::fflush(stderr);
         TakeBoxReserve();
         return 0;

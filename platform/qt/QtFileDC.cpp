@@ -1,4 +1,5 @@
 #include "platform/FileDC.hpp"
+#include "platform/PictureFile.hpp"
 
 #include "platform/qt/QtDeviceContext.hpp"
 
@@ -76,72 +77,6 @@ int WriteAll(int fd, const QByteArray& bytes)
     return 0;
 }
 
-// A new file beside `target` (same folder, so it can be renamed onto it) that no one else
-// has opened: "<folder>/.<name>.<pid>-<n>", with as much of the name as a folder's entry
-// of 255 bytes leaves room for. Its mode is 0666 less the umask, as for any new file.
-int CreateFileBeside(const std::string& target, std::string& name)
-{
-    constexpr std::size_t LongestName = 255;
-    const std::size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    static unsigned counter = 0;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string tail = "." + std::to_string(::getpid()) + "-" + std::to_string(++counter);
-        name = folder + "." + base.substr(0, LongestName - 1 - tail.size()) + tail;
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
-    }
-    return -1;
-}
-
-// Writes `bytes` to the file whose name is exactly the bytes of `path` (whatever they are
-// in any character set), as a whole; 0 or the system's error number. A regular file, or a
-// new one, is replaced only once all of it is on disk: it is written beside the old one and
-// then renamed onto it, with the old one's permissions, so a failed export leaves neither a
-// half-written picture nor a damaged old one. A link is followed to the file it names.
-// Anything else at `path` (a device, a pipe) is written straight; a folder is refused.
-int WriteWholeFile(const std::string& path, const QByteArray& bytes)
-{
-    std::string target = path;
-    struct stat link {};
-    if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-        if (char* resolved = ::realpath(path.c_str(), nullptr)) {
-            target = resolved;
-            std::free(resolved);
-        }
-    }
-    struct stat old {};
-    const bool exists = ::stat(target.c_str(), &old) == 0;
-    if (exists && !S_ISREG(old.st_mode)) {
-        const int fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
-        if (fd < 0)
-            return errno;
-        int error = WriteAll(fd, bytes);
-        if (::close(fd) != 0 && error == 0)
-            error = errno;
-        return error;
-    }
-
-    std::string temporary;
-    const int fd = CreateFileBeside(target, temporary);
-    if (fd < 0)
-        return errno != 0 ? errno : EEXIST;
-    int error = WriteAll(fd, bytes);
-    if (error == 0 && exists && ::fchmod(fd, old.st_mode & 07777) != 0)
-        error = errno;
-    if (error == 0 && ::fsync(fd) != 0 && errno != EINVAL)
-        error = errno;
-    if (::close(fd) != 0 && error == 0)
-        error = errno;
-    if (error == 0 && ::rename(temporary.c_str(), target.c_str()) != 0)
-        error = errno;
-    if (error != 0)
-        ::unlink(temporary.c_str());
-    return error;
-}
-
 // Writes `bytes` to standard output, as a whole; 0 or the system's error number. A reader
 // that has closed its end gives EPIPE: the SIGPIPE that the write raises is held back in
 // this thread while it writes and then taken, so that it does not end the program.
@@ -166,7 +101,9 @@ int WriteStandardOutput(const QByteArray& bytes)
 // false, with LastWriteError set, when it could not be.
 bool WritePicture(const std::string& path, bool encoded, const QByteArray& bytes)
 {
-    LastWriteError = !encoded ? 0 : path.empty() ? WriteStandardOutput(bytes) : WriteWholeFile(path, bytes);
+    LastWriteError = !encoded ? 0
+        : path.empty()         ? WriteStandardOutput(bytes)
+                               : WritePictureFile(path, std::string_view(bytes.constData(), std::size_t(bytes.size()))).Error;
     return encoded && LastWriteError == 0;
 }
 

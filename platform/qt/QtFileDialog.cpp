@@ -2,12 +2,12 @@
 // files (name, size, type and date) and its subfolders, OK and Cancel.
 //
 // Names are the file system's bytes. Qt's own file dialog and folder listing leave out
-// any name that is not valid UTF-8, so the dialog reads folders itself, shows such bytes
-// as \xNN and gives back the real bytes of the file chosen. The next Open starts in the
+// any name that is not valid UTF-8, so the dialog reads folders itself, shows names as the
+// program shows every name (ShownText) and gives back the real bytes of the file chosen. The next Open starts in the
 // folder of the last file chosen; nothing of it is kept after the program ends.
 
 #include "platform/Dialog.hpp"
-#include "platform/Utf8.hpp"
+#include "platform/ShownText.hpp"
 #include "platform/qt/QtMainWindow.hpp"
 
 #include <QApplication>
@@ -30,8 +30,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <dirent.h>
 #include <fnmatch.h>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
@@ -64,28 +66,8 @@ std::string CurrentFolder()
     return folder;
 }
 
-// A name as the dialog shows it: UTF-8 as it is; a byte that is not part of a valid UTF-8
-// character, and a control character, as \xNN. E.g. the bytes 61 FF 2E 74 show as
-// "a\xFF.t".
-QString ShownName(std::string_view bytes)
-{
-    static constexpr char Hex[] = "0123456789ABCDEF";
-    QString shown;
-    for (std::size_t i = 0; i < bytes.size();) {
-        const auto c = static_cast<unsigned char>(bytes[i]);
-        const std::size_t length = c < 32 || c == 127 ? 0 : Utf8CharacterLength(bytes.substr(i));
-        if (length == 0) {
-            shown += QStringLiteral("\\x");
-            shown += QChar(Hex[c >> 4]);
-            shown += QChar(Hex[c & 15]);
-            ++i;
-        } else {
-            shown += QString::fromUtf8(bytes.data() + i, qsizetype(length));
-            i += length;
-        }
-    }
-    return shown;
-}
+// A name as the dialog shows it. E.g. the bytes 61 FF 2E 74 show as "a\xFF.t".
+QString ShownName(std::string_view bytes) { return QString::fromStdString(ShownText(bytes)); }
 
 // `path` made absolute against `folder`, with "." and ".." and doubled slashes taken out.
 std::string CleanPath(const std::string& folder, const std::string& path)
@@ -126,13 +108,17 @@ struct Entry {
 };
 
 // The entries of `folder` whose names do not begin with a dot, sorted by their shown
-// names; the files only where they match `pattern`.
-std::vector<Entry> ListFolder(const std::string& folder, const std::string& pattern)
+// names; the files only where they match `pattern`. `error` is 0, or the system's error
+// number when the folder cannot be read (no entries then).
+std::vector<Entry> ListFolder(const std::string& folder, const std::string& pattern, int& error)
 {
     std::vector<Entry> entries;
+    error = 0;
     DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr)
+    if (dir == nullptr) {
+        error = errno;
         return entries;
+    }
     while (const dirent* item = ::readdir(dir)) {
         const std::string name = item->d_name;
         if (name.empty() || name.front() == '.')
@@ -222,14 +208,17 @@ public:
         connect(buttons, &QDialogButtonBox::accepted, this, [this] { Confirm(); });
         connect(Name, &QLineEdit::returnPressed, this, [this] { Confirm(); });
         connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+        // A file picked in the list is taken by its real name until the user edits the
+        // name field; what the user types is read as typed.
         connect(Files, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
             if (item != nullptr)
-                Name->setText(item->text(0));
+                Pick(item);
         });
         connect(Files, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item) {
-            Name->setText(item->text(0));
+            Pick(item);
             Confirm();
         });
+        connect(Name, &QLineEdit::textEdited, this, [this] { Picked.reset(); });
         connect(Folders, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
             Enter(CleanPath(Folder, item->data(BytesRole).toByteArray().toStdString()));
         });
@@ -271,10 +260,23 @@ private:
         return { shared + margins.left() + margins.right(), metrics.height() * 30 };
     }
 
+    void Pick(const QTreeWidgetItem* item)
+    {
+        Name->setText(item->text(0));
+        Picked = item->data(0, BytesRole).toByteArray().toStdString();
+    }
+
     // Lists the folder's files and subfolders.
     void Fill()
     {
-        Entries = ListFolder(Folder, Pattern);
+        int error = 0;  // the folder the dialog starts in shows empty when it cannot be read
+        Show(ListFolder(Folder, Pattern, error));
+    }
+
+    void Show(std::vector<Entry> entries)
+    {
+        Entries = std::move(entries);
+        Picked.reset();
         FolderText->setText(ShownName(Folder));
         Files->clear();
         Folders->clear();
@@ -295,22 +297,40 @@ private:
         }
     }
 
-    void Enter(const std::string& folder)
+    // Lists what matches `pattern` in `folder` and stays there; a folder that cannot be
+    // read is told in a box, and the dialog stays as it was.
+    bool Enter(const std::string& folder) { return Enter(folder, Pattern); }
+    bool Enter(const std::string& folder, const std::string& pattern)
     {
+        int error = 0;
+        std::vector<Entry> entries = ListFolder(folder, pattern, error);
+        if (error != 0) {
+            const std::string text = "The folder " + folder + " cannot be read: " + std::strerror(error) + ".";
+            MessageBoxOver(this, text.c_str(), "Error!", MB_OK | MB_ICONEXCLAMATION);
+            return false;
+        }
         Folder = folder;
-        Fill();
+        Pattern = pattern;
+        Show(std::move(entries));
+        return true;
     }
 
-    // The bytes of a typed or chosen name: those of the listed entry shown so (the
-    // current file first), else the text in the file system's encoding.
+    // The bytes of a name: those of the file picked in the list while its name stands
+    // unedited; else of a typed name the entry whose real name it is, then the entry shown
+    // so (a typed "\xFF" is first the file of those four characters, then the file whose
+    // name has the byte FF), else the text in the file system's encoding.
     std::string NameBytes(const QString& text) const
     {
-        if (const QTreeWidgetItem* current = Files->currentItem(); current != nullptr && current->text(0) == text)
-            return current->data(0, BytesRole).toByteArray().toStdString();
+        if (Picked)
+            return *Picked;
+        const std::string typed = QFile::encodeName(text).toStdString();
+        for (const Entry& entry : Entries)
+            if (entry.Bytes == typed)
+                return entry.Bytes;
         for (const Entry& entry : Entries)
             if (entry.Shown == text)
                 return entry.Bytes;
-        return QFile::encodeName(text).toStdString();
+        return typed;
     }
 
     // OK: a folder is entered, a pattern lists what matches it, any other name is taken,
@@ -323,13 +343,12 @@ private:
         const std::string name = NameBytes(text);
         const std::string path = CleanPath(Folder, name);
         if (IsFolder(path)) {
-            Name->clear();
-            Enter(path);
+            if (Enter(path))
+                Name->clear();
             return;
         }
         if (name.find_first_of("*?") != std::string::npos && QFile::encodeName(text).toStdString() == name) {
-            Pattern = path.substr(path.rfind('/') + 1);
-            Enter(FolderOf(path));
+            Enter(FolderOf(path), path.substr(path.rfind('/') + 1));
             return;
         }
         ChosenPath = path;
@@ -339,6 +358,7 @@ private:
     std::string Folder;
     std::string Pattern;
     std::vector<Entry> Entries;
+    std::optional<std::string> Picked;  // the real name of the file picked in the list
     std::string ChosenPath;
     QLineEdit* Name = new QLineEdit(this);
     QLabel* FolderText = new QLabel(this);

@@ -1,6 +1,7 @@
 // Starting the Qt backend with no window, and drawing into pixels in memory.
 
 #include "platform/Headless.hpp"
+#include "platform/SignalCleanup.hpp"
 #include "platform/Window.hpp"
 #include "platform/qt/QtDeviceContext.hpp"
 #include "platform/qt/QtWindow.hpp"
@@ -23,72 +24,68 @@ namespace platform {
 
 namespace {
 
-// The runtime folder made for this process; empty while there is none. A plain array,
-// so that a signal handler can read it.
-char RuntimeFolder[PATH_MAX] = {};
+// The runtime folder made for this process; empty while there is none.
+std::string RuntimeFolder;
 
 void RemoveRuntimeFolder()
 {
-    if (RuntimeFolder[0] == '\0')
+    if (RuntimeFolder.empty())
         return;
+    KeepOnSignal(LeftOver::RuntimeFolder);
     // Mostly it is empty, and rmdir needs no memory, which may have run out.
-    if (::rmdir(RuntimeFolder) != 0) {
+    if (::rmdir(RuntimeFolder.c_str()) != 0) {
         try {
             std::error_code ignored;
             std::filesystem::remove_all(RuntimeFolder, ignored);
         } catch (const std::bad_alloc&) {
         }
     }
-    RuntimeFolder[0] = '\0';
+    RuntimeFolder.clear();
 }
 
-// A signal that ends the program takes the (empty) runtime folder with it, then ends the
-// program as it would have without this handler, which it has already reset.
-void RemoveRuntimeFolderAndDie(int signal)
+// A fresh folder of its own (mkdtemp: a new name, mode 0700) in `temporary`; empty when
+// none can be made there.
+std::string MakeRuntimeFolderIn(const std::string& temporary)
 {
-    if (RuntimeFolder[0] != '\0')
-        ::rmdir(RuntimeFolder);
-    ::raise(signal);
+    std::string pattern = temporary + "/plotrax-runtime-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr)
+        return {};
+    return pattern;
 }
 
-void RemoveRuntimeFolderOnSignals()
-{
-    for (const int signal : { SIGHUP, SIGINT, SIGQUIT, SIGTERM }) {
-        struct sigaction current {};
-        // A signal the caller ignores (SIGHUP under nohup) or handles stays theirs.
-        if (::sigaction(signal, nullptr, &current) != 0 || current.sa_handler != SIG_DFL)
-            continue;
-        struct sigaction removing {};
-        removing.sa_handler = RemoveRuntimeFolderAndDie;
-        removing.sa_flags = SA_RESETHAND;
-        sigemptyset(&removing.sa_mask);
-        ::sigaction(signal, &removing, nullptr);
-    }
-}
+}  // namespace
 
-// Without XDG_RUNTIME_DIR the toolkit falls back to a folder of a fixed name in the
-// temporary folder, which another user may have made first or planted as a symlink, and
-// says so on standard error, where an export that succeeds prints nothing. So the program
-// makes a fresh folder of its own there (mkdtemp: a new name, mode 0700) and removes it at
-// exit. Should that fail the toolkit's fallback stays, and with it only its warning.
 void ProvideRuntimeFolder()
 {
-    if (std::getenv("XDG_RUNTIME_DIR") != nullptr)
+    if (std::getenv("XDG_RUNTIME_DIR") != nullptr || !RuntimeFolder.empty())
         return;
-    const char* temporary = std::getenv("TMPDIR");
-    std::string pattern = temporary != nullptr && temporary[0] == '/' ? temporary : "/tmp";
-    pattern += "/plotrax-runtime-XXXXXX";
-    if (pattern.size() >= sizeof RuntimeFolder)
-        return;
-    std::memcpy(RuntimeFolder, pattern.c_str(), pattern.size() + 1);
-    if (::mkdtemp(RuntimeFolder) == nullptr) {
-        RuntimeFolder[0] = '\0';
-        return;
+    // TMPDIR when it names a folder where one can be made, else /tmp. The toolkit's own
+    // temporary folder is then the same: with a TMPDIR it cannot use, it would put its
+    // files (its fallback runtime folder too) at the top of the file system.
+    const char* named = std::getenv("TMPDIR");
+    const bool absolute = named != nullptr && named[0] == '/';
+    std::string folder;
+    {
+        const SignalsHeldBack held;
+        folder = absolute ? MakeRuntimeFolderIn(named) : std::string();
+        if (folder.empty()) {
+            if (named != nullptr)
+                ::setenv("TMPDIR", "/tmp", 1);
+            folder = MakeRuntimeFolderIn("/tmp");
+        }
+        if (folder.empty())
+            return;  // the toolkit's fallback stays, and with it only its warning
+        if (!RemoveOnSignal(LeftOver::RuntimeFolder, folder.c_str())) {
+            ::rmdir(folder.c_str());
+            return;
+        }
     }
+    RuntimeFolder = folder;
     std::atexit(RemoveRuntimeFolder);
-    RemoveRuntimeFolderOnSignals();
-    ::setenv("XDG_RUNTIME_DIR", RuntimeFolder, 1);
+    ::setenv("XDG_RUNTIME_DIR", RuntimeFolder.c_str(), 1);
 }
+
+namespace {
 
 // Draws into the caller's pixels through an image that shares their memory.
 class PixelDC final : public DeviceContext {
@@ -113,7 +110,6 @@ private:
 
 void StartHeadless(const char* programName)
 {
-    ProvideRuntimeFolder();
     SetHeadless(true);  // first: without a display Qt then starts offscreen
     std::string name = programName != nullptr ? programName : "plotrax";
     int argc = 1;
@@ -123,8 +119,10 @@ void StartHeadless(const char* programName)
 
 void RemoveEmptyRuntimeFolder()
 {
-    if (RuntimeFolder[0] != '\0' && ::rmdir(RuntimeFolder) == 0)
-        RuntimeFolder[0] = '\0';
+    if (!RuntimeFolder.empty() && ::rmdir(RuntimeFolder.c_str()) == 0) {
+        KeepOnSignal(LeftOver::RuntimeFolder);
+        RuntimeFolder.clear();
+    }
 }
 
 HDC CreatePixelDC(std::uint32_t* pixels, int width, int height)

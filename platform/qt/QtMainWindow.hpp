@@ -166,6 +166,17 @@ void Activate(QWidget* window);
 // The top-level widget of `owner`, or null without one.
 QWidget* OwnerWidget(HWND owner);
 
+// Without XDG_RUNTIME_DIR the toolkit falls back to a folder of a fixed name in the
+// temporary folder, which another user may have made first or planted as a symlink, and
+// says so on standard error. So the program makes a fresh folder of its own (mkdtemp: a new
+// name, mode 0700) in TMPDIR, or in /tmp when TMPDIR names no folder it can use, names it in
+// XDG_RUNTIME_DIR, and removes it at exit and when a signal ends the program. Should that
+// fail the toolkit's fallback stays, and with it only its warning. Called by StartPlatform.
+void ProvideRuntimeFolder();
+
+// MessageBox over a widget of the backend's own (a dialog) instead of a window.
+int MessageBoxOver(QWidget* owner, const char* text, const char* caption, UINT flags);
+
 // Sets address space aside for message boxes, given back while one is shown: the box that
 // says memory ran out finds room even when the data took all there was.
 void ReserveRoomForBoxes();

@@ -6,6 +6,7 @@
 #include "platform/qt/QtDeviceContext.hpp"
 #include "platform/qt/QtMainWindow.hpp"
 #include "platform/qt/QtWindow.hpp"
+#include "platform/ShownText.hpp"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -156,26 +157,6 @@ void NoPlatformIsFatal(QtMsgType type, const QMessageLogContext& context, const 
     // The application object is half made: nothing of it may run at exit.
     RemoveEmptyRuntimeFolder();
     std::_Exit(1);
-}
-
-// `text` with its control bytes as \xNN and a backslash as \\, as the program shows paths.
-std::string Escaped(std::string_view text)
-{
-    static constexpr char Hex[] = "0123456789ABCDEF";
-    std::string shown;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte == '\\') {
-            shown += "\\\\";
-        } else if (byte < 32 || byte == 127) {
-            shown += "\\x";
-            shown += Hex[byte >> 4];
-            shown += Hex[byte & 15];
-        } else {
-            shown += c;
-        }
-    }
-    return shown;
 }
 
 // Opens the display in DISPLAY as Qt's X11 platform would, and closes it again.
@@ -681,7 +662,7 @@ void StartPlatform(int& argc, char** argv)
     } else if (const char* display = X11DisplayToOpen(); display != nullptr && !CanOpenX11Display()) {
         // Qt's X11 platform would end the program with an abort.
         std::fprintf(stderr, "Plotrax needs a display: it cannot open the display %s named in DISPLAY.\n%s",
-                     Escaped(display).c_str(), WhereToStart);
+                     ShownText(display).c_str(), WhereToStart);
         std::exit(1);
     }
     // Qt takes the options it knows (-reverse, -style, -geometry...) out of the arguments it
@@ -693,6 +674,7 @@ void StartPlatform(int& argc, char** argv)
     // Qt ends the program with an abort when no platform it tries can start (a Wayland
     // display that is gone, QT_QPA_PLATFORM=xcb without an X display): the window mode
     // says so instead, as above.
+    ProvideRuntimeFolder();
     QtsOwnHandler = qInstallMessageHandler(NoPlatformIsFatal);
     new QApplication(qtArgc, qtArgv);  // lives as long as the program
     qInstallMessageHandler(QtsOwnHandler);

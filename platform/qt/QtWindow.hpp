@@ -30,7 +30,7 @@ inline Qt::WindowFlags WindowFlagsFor(Qt::WindowType kind, DWORD style)
     return flags;
 }
 
-// Removes the private runtime folder that a headless start made, if there is one and it is
+// Removes the private runtime folder that the start made, if there is one and it is
 // empty; needs no memory, so it may run where the program ends without its exit handlers.
 void RemoveEmptyRuntimeFolder();
 

@@ -26,7 +26,13 @@
 #include <string_view>
 #include <vector>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/inotify.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -492,7 +498,8 @@ TEST_F(ExportTest, ReportsAClosedStandardInput)
     const std::string png = Path("out.png");
     Outcome run = PlotraxAfter("exec 0<&-; timeout 30", { "--export", png, "-" });
     EXPECT_EQ(run.ExitCode, 1);
-    EXPECT_NE(run.Err.find("Reading file - failed: Bad file descriptor"), std::string::npos) << run.Err;
+    EXPECT_EQ(run.Err, "plotrax: Reading standard input failed: Bad file descriptor.\n"
+                       "plotrax: could not load standard input; no picture written\n");
     EXPECT_FALSE(QFile::exists(QString::fromStdString(png)));
 }
 
@@ -682,6 +689,306 @@ TEST_F(ExportTest, ReportsAPictureThatCannotBeWritten)
         EXPECT_EQ(FolderNames(), before);
     }
     EXPECT_EQ(ReadText(old), "old picture");
+}
+
+#ifndef PLOTRAX_SANITIZED  // the address sanitizer needs far more address space than the cap leaves
+// A picture larger than the memory there is: said so, and nothing written.
+TEST_F(ExportTest, APictureTooLargeForMemoryIsToldAndNotWritten)
+{
+    const std::string png = Path("huge.png");
+    Outcome run = Start(PLOTRAX_EXE, { "--export", png, "--size", "32767x32767", Fixture("small.txt") }, "",
+        "ulimit -v 3000000;");
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_EQ(run.Err, "plotrax: not enough memory for a 32767x32767 picture; no picture written\n");
+    EXPECT_EQ(FolderNames(), std::vector<std::string> {});
+}
+#endif
+
+// Whether the tests that need a second user can run: as root, acting as nobody through
+// setpriv. By hand as another user they are skipped; inside `make test` they must run.
+bool SecondUserAt(std::string& why)
+{
+    if (::geteuid() == 0 && std::system("command -v setpriv >/dev/null && id nobody >/dev/null 2>&1") == 0)
+        return true;
+    why = "needs root, setpriv and the user nobody";
+    return false;
+}
+#define NEEDS_SECOND_USER()                                                 \
+    do {                                                                    \
+        std::string why;                                                    \
+        if (!SecondUserAt(why)) {                                           \
+            if (const char* strict = std::getenv("PLOTRAX_NO_SKIP"); strict != nullptr && std::string(strict) == "1") \
+                FAIL() << why;                                              \
+            GTEST_SKIP() << why;                                            \
+        }                                                                   \
+    } while (false)
+
+constexpr const char* AsNobody = "setpriv --reuid=nobody --regid=nogroup --clear-groups";
+constexpr uid_t Nobody = 65534;
+
+// A picture is written to its name as a shell's `>` would write it: only a plain file of
+// the user's, writable, with one link, in a folder the user can write, is replaced (atomically);
+// anything else is written through the name, so links are followed by the kernel with its
+// protections, and links and owners stay.
+TEST_F(ExportTest, WritesThroughNamesAsAShellWould)
+{
+    NEEDS_SECOND_USER();
+    // The other user must reach the program, its data and the names: a folder of its own
+    // in /tmp holds copies of the first two (the build tree may be closed to others).
+    struct OpenFolder {
+        std::string Path;
+        ~OpenFolder() { std::filesystem::remove_all(Path); }
+    } open { [] { char name[] = "/tmp/plotrax-names-XXXXXX"; return std::string(::mkdtemp(name) ? name : ""); }() };
+    ASSERT_FALSE(open.Path.empty());
+    const std::string top = open.Path;
+    ASSERT_EQ(::chmod(top.c_str(), 0755), 0);
+    const std::string program = top + "/plotrax", data = top + "/small.txt";
+    std::filesystem::copy_file(PLOTRAX_EXE, program);
+    std::filesystem::copy_file(Fixture("small.txt"), data);
+    ASSERT_EQ(::chmod(program.c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(data.c_str(), 0644), 0);
+    const auto Path = [&](const char* name) { return top + "/" + name; };
+    const std::string old = "old picture";
+    struct stat status {};
+    const auto inode = [&](const std::string& path) { return ::stat(path.c_str(), &status) == 0 ? status.st_ino : 0; };
+    const auto owner = [&](const std::string& path) { return ::stat(path.c_str(), &status) == 0 ? status.st_uid : 0; };
+    const auto isLink = [&](const std::string& path) { return ::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode); };
+    const auto isPng = [](const std::string& path) { return ReadText(path).substr(0, 4) == "\x89PNG"; };
+    const auto run = [&](const std::string& output, const std::string& shell = "") {
+        // A runtime folder named for root is none of the other user's.
+        return Start(program, { "--export", output, "--size", "40x30", data }, "-u XDG_RUNTIME_DIR", shell);
+    };
+
+    {
+        SCOPED_TRACE("a link writes the file it names, which keeps its inode");
+        const std::string target = Path("target.png"), link = Path("link.png");
+        std::ofstream(target) << old;
+        ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+        const ino_t before = inode(target);
+        Outcome out = run(link);
+        EXPECT_EQ(out.ExitCode, 0) << out.Err;
+        EXPECT_TRUE(isLink(link));
+        EXPECT_TRUE(isPng(target));
+        EXPECT_EQ(inode(target), before);
+    }
+    {
+        SCOPED_TRACE("a dangling link creates the file it names");
+        const std::string target = Path("made.png"), link = Path("dangling.png");
+        ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+        Outcome out = run(link);
+        EXPECT_EQ(out.ExitCode, 0) << out.Err;
+        EXPECT_TRUE(isLink(link));
+        EXPECT_TRUE(isPng(target));
+    }
+    {
+        SCOPED_TRACE("a file of two links keeps both");
+        const std::string one = Path("one.png"), two = Path("two.png");
+        std::ofstream(one) << old;
+        ASSERT_EQ(::link(one.c_str(), two.c_str()), 0);
+        Outcome out = run(one);
+        EXPECT_EQ(out.ExitCode, 0) << out.Err;
+        EXPECT_EQ(inode(one), inode(two));
+        EXPECT_TRUE(isPng(two));
+    }
+    {
+        SCOPED_TRACE("a file of another user's keeps its owner");
+        const std::string theirs = Path("theirs.png");
+        std::ofstream(theirs) << old;
+        ASSERT_EQ(::chown(theirs.c_str(), Nobody, Nobody), 0);
+        Outcome out = run(theirs);
+        EXPECT_EQ(out.ExitCode, 0) << out.Err;
+        EXPECT_EQ(owner(theirs), Nobody);
+        EXPECT_TRUE(isPng(theirs));
+    }
+    {
+        SCOPED_TRACE("for root, as for a shell, a write-protected file is writable");
+        const std::string locked = Path("locked.png");
+        std::ofstream(locked) << old;
+        ASSERT_EQ(::chmod(locked.c_str(), 0444), 0);
+        Outcome out = run(locked);
+        EXPECT_EQ(out.ExitCode, 0) << out.Err;
+        EXPECT_TRUE(isPng(locked));
+        ASSERT_EQ(::stat(locked.c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, 0444u);
+    }
+    {
+        SCOPED_TRACE("a write-protected file of the user's is refused, never replaced");
+        const std::string mine = Path("mine");
+        ASSERT_EQ(::mkdir(mine.c_str(), 0755), 0);
+        ASSERT_EQ(::chown(mine.c_str(), Nobody, Nobody), 0);
+        const std::string locked = mine + "/locked.png";
+        std::ofstream(locked) << old;
+        ASSERT_EQ(::chown(locked.c_str(), Nobody, Nobody), 0);
+        ASSERT_EQ(::chmod(locked.c_str(), 0444), 0);
+        Outcome out = run(locked, AsNobody);
+        EXPECT_EQ(out.ExitCode, 1);
+        EXPECT_EQ(out.Err, "plotrax: could not write " + locked + ": Permission denied\n");
+        EXPECT_EQ(ReadText(locked), old);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(mine), std::filesystem::directory_iterator()), 1)
+            << "nothing left beside it";
+    }
+    {
+        SCOPED_TRACE("a link another user made in a shared sticky folder is not followed");
+        const std::string shared = Path("shared");
+        ASSERT_EQ(::mkdir(shared.c_str(), 0755), 0);
+        ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+        const std::string secret = Path("secret"), planted = shared + "/x.png", own = shared + "/own.png";
+        std::ofstream(secret) << old;
+        ASSERT_EQ(std::system((std::string(AsNobody) + " ln -s " + Quoted(secret) + " " + Quoted(planted)).c_str()), 0);
+        ASSERT_EQ(::lstat(planted.c_str(), &status), 0);
+        ASSERT_EQ(status.st_uid, Nobody);
+        Outcome out = run(planted);
+        EXPECT_EQ(out.ExitCode, 1);
+        EXPECT_EQ(out.Err, "plotrax: could not write " + planted +
+                               ": it is a link that another user made in a shared folder, and it is not followed\n");
+        EXPECT_EQ(ReadText(secret), old);
+        EXPECT_TRUE(isLink(planted));
+        // The user's own link there is followed.
+        const std::string target = Path("own-target.png");
+        ASSERT_EQ(::symlink(target.c_str(), own.c_str()), 0);
+        out = run(own);
+        EXPECT_EQ(out.ExitCode, 0) << out.Err;
+        EXPECT_TRUE(isPng(target));
+    }
+    {
+        SCOPED_TRACE("a write that fails after the file was cut open says it is damaged");
+        const std::string one = Path("big-one.png"), two = Path("big-two.png");
+        std::ofstream(one) << old;
+        ASSERT_EQ(::link(one.c_str(), two.c_str()), 0);
+        Outcome out = Start(program, { "--export", one, "--size", "2000x2000", data }, "",
+            "trap '' XFSZ; ulimit -f 1;");
+        EXPECT_EQ(out.ExitCode, 1);
+        EXPECT_EQ(out.Err, "plotrax: could not write " + one + ": " + std::strerror(EFBIG) + "; the file is now damaged\n");
+    }
+}
+
+// Starts plotrax with `args`, no display, no runtime folder named and TMPDIR at
+// `temporary`, standard error to `err`; its process id.
+pid_t Spawn(const std::vector<std::string>& args, const std::string& temporary, int err)
+{
+    std::vector<std::string> environment;
+    for (char** name = environ; *name != nullptr; ++name) {
+        const std::string_view entry(*name);
+        const std::string_view key = entry.substr(0, entry.find('='));
+        if (key != "DISPLAY" && key != "WAYLAND_DISPLAY" && key != "QT_QPA_PLATFORM" && key != "XDG_RUNTIME_DIR"
+            && key != "TMPDIR")
+            environment.emplace_back(entry);
+    }
+    environment.push_back("TMPDIR=" + temporary);
+    std::vector<char*> envp, argv { const_cast<char*>(PLOTRAX_EXE) };
+    for (std::string& entry : environment)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> copies(args);
+    for (std::string& arg : copies)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const rlimit noCore { 0, 0 };
+        ::setrlimit(RLIMIT_CORE, &noCore);  // SIGQUIT would leave a core file
+        for (const int signal : { SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE })
+            ::signal(signal, SIG_DFL);
+        ::dup2(err, STDERR_FILENO);
+        ::execve(PLOTRAX_EXE, argv.data(), envp.data());
+        ::_exit(127);
+    }
+    return pid;
+}
+
+// A signal that ends an export while it writes its picture beside the name leaves neither
+// that file nor the runtime folder behind, and the program still ends by that signal. The
+// program is stopped the moment the file beside the name appears (inotify); the signal is
+// sent only while that file is still there, so it surely comes during the writing (the
+// picture is encoded before the file is made, so the writing itself is short: a run whose
+// file is gone before the program could be stopped is made again).
+TEST_F(ExportTest, ASignalDuringTheWritingLeavesNothingBehind)
+{
+    const std::string big = Path("big.txt"), temporary = Path("tmp"), out = Path("out");
+    ASSERT_EQ(std::system(("seq 1 300001 >" + Quoted(big)).c_str()), 0);
+    ASSERT_TRUE(std::filesystem::create_directory(temporary));
+    ASSERT_TRUE(std::filesystem::create_directory(out));
+    const std::string svg = out + "/big.svg";
+    for (const int signal : { SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE }) {
+        SCOPED_TRACE(strsignal(signal));
+        bool sent = false;
+        for (int attempt = 0; attempt < 20 && !sent; ++attempt) {
+            std::filesystem::remove_all(out);
+            std::filesystem::create_directory(out);
+            const int watch = ::inotify_init1(IN_CLOEXEC);
+            ASSERT_GE(watch, 0);
+            ASSERT_GE(::inotify_add_watch(watch, out.c_str(), IN_CREATE), 0);
+            const int err = ::open(Path("stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            const pid_t pid = Spawn({ "--export", svg, big }, temporary, err);
+            ::close(err);
+            ASSERT_GT(pid, 0);
+            bool seen = false;
+            alignas(inotify_event) char events[4096];
+            pollfd ready { watch, POLLIN, 0 };
+            while (!seen && ::poll(&ready, 1, 60000) == 1) {
+                const ssize_t got = ::read(watch, events, sizeof events);
+                for (ssize_t at = 0; at < got && !seen;) {
+                    const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+                    if (event->len > 0 && std::string_view(event->name).starts_with(".big.svg.")) {
+                        seen = true;
+                        ::kill(pid, SIGSTOP);
+                        if (std::filesystem::exists(out + "/" + event->name))
+                            sent = ::kill(pid, signal) == 0;
+                        ::kill(pid, SIGCONT);
+                    }
+                    at += ssize_t(sizeof(inotify_event) + event->len);
+                }
+            }
+            ::close(watch);
+            int status = 0;
+            ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+            ASSERT_TRUE(seen) << "no file was written beside the name";
+            if (!sent)
+                continue;
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "status " << status << ": "
+                                                                            << ReadText(Path("stderr.txt"));
+            EXPECT_TRUE(std::filesystem::is_empty(out)) << "a picture or part of one is left";
+            EXPECT_TRUE(std::filesystem::is_empty(temporary)) << "the runtime folder is left";
+        }
+        EXPECT_TRUE(sent) << "the program never could be stopped while it wrote";
+        std::filesystem::remove_all(temporary);
+        std::filesystem::create_directory(temporary);
+    }
+}
+
+// Standard error that nobody reads any more ends the program by SIGPIPE at its first
+// message, as it would any program: the runtime folder goes with it.
+TEST_F(ExportTest, StandardErrorThatNobodyReadsLeavesNoRuntimeFolder)
+{
+    const std::string temporary = Path("tmp");
+    ASSERT_TRUE(std::filesystem::create_directory(temporary));
+    int pipe[2];
+    ASSERT_EQ(::pipe2(pipe, O_CLOEXEC), 0);
+    ::close(pipe[0]);
+    const pid_t pid = Spawn({ "--export", Path("out.png"), Path("missing.txt") }, temporary, pipe[1]);
+    ::close(pipe[1]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE) << "status " << status;
+    EXPECT_TRUE(std::filesystem::is_empty(temporary)) << "the runtime folder is left";
+}
+
+// TMPDIR that names no folder the runtime folder can be made in: /tmp takes its place,
+// the toolkit makes no folder of its own (at the top of the file system, where an unusable
+// TMPDIR would put it) and nothing is printed.
+TEST_F(ExportTest, AnUnusableTemporaryFolderFallsBackOnTmp)
+{
+    const std::string file = Path("file");
+    std::ofstream(file) << "";
+    for (const std::string& temporary : { Path("missing"), file, std::string("relative"), std::string() }) {
+        SCOPED_TRACE(temporary);
+        Outcome run = Plotrax({ "--export", Path("out.png"), Fixture("small.txt") },
+            "-u XDG_RUNTIME_DIR TMPDIR=" + Quoted(temporary));
+        EXPECT_EQ(run.ExitCode, 0) << run.Err;
+        // The toolkit says so whenever it falls back on a folder of its own ("/runtime-root").
+        EXPECT_EQ(run.Err, "");
+        EXPECT_FALSE(QImage(QString::fromStdString(Path("out.png"))).isNull());
+    }
 }
 
 // Output that cannot be written is a failure too, even when all else went well.

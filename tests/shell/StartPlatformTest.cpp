@@ -182,7 +182,7 @@ TEST(StartPlatformDeathTest, WindowModeOnADisplayThatCannotBeOpenedNamesItAndEnd
 TEST(StartPlatformDeathTest, TheDisplaysNameIsShownWithItsControlBytesEscaped)
 {
     EXPECT_EXIT(StartOnDisplay(UnusedDisplay() + "\033[2J\\", false), ::testing::ExitedWithCode(1),
-                "the display :[0-9]+\\\\x1B\\[2J\\\\\\\\ named in DISPLAY\\.\n");
+                "the display :[0-9]+\\\\x1B\\[2J\\\\ named in DISPLAY\\.\n");
 }
 
 TEST(StartPlatformDeathTest, APictureOnADisplayThatCannotBeOpenedIsDrawnOffscreen)

@@ -54,6 +54,28 @@ code=$?
 grep -q "^Plotrax needs a display: " "$work/err" || fail "without a display plotrax said: $(cat "$work/err")"
 echo "shell_e2e: --sise refused; no display told"
 
+# Without XDG_RUNTIME_DIR the window gets a private runtime folder in TMPDIR, silently, and
+# a signal that ends the program takes it with it, whatever was put into it meanwhile.
+mkdir "$work/tmp" || fail "no temporary folder"
+env -u XDG_RUNTIME_DIR TMPDIR="$work/tmp" "$plotrax" "$@" 2>"$work/err" &
+pid=$!
+tries=0
+until xdotool search --onlyvisible --name '^Plotrax$' >/dev/null 2>&1; do
+    tries=$((tries + 1))
+    [ "$tries" -gt 100 ] && fail "no window named Plotrax appeared without a runtime folder"
+    sleep 0.1
+done
+[ -n "$(ls -A "$work/tmp")" ] || fail "no runtime folder was made in TMPDIR"
+for folder in "$work/tmp"/plotrax-runtime-*; do mkdir -p "$folder/left/over"; done
+kill -TERM "$pid"
+wait "$pid"
+code=$?
+pid=""
+[ "$code" = 143 ] || fail "SIGTERM ended the window with $code, not 143"
+[ -z "$(ls -A "$work/tmp")" ] || fail "the runtime folder stayed after SIGTERM: $(ls -A "$work/tmp")"
+[ ! -s "$work/err" ] || fail "the window without a runtime folder said: $(cat "$work/err")"
+echo "shell_e2e: a private runtime folder, gone after SIGTERM"
+
 "$plotrax" "$@" &
 pid=$!
 

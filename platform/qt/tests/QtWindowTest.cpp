@@ -488,9 +488,10 @@ TEST_F(QtWindow, MessageBoxIsAModalWarningWithOneOkOwnedByTheWindow)
         owner = box->parentWidget();
         box->button(QMessageBox::Ok)->click();
     });
-    EXPECT_EQ(MessageBox(Window, "File <b>x</b> not found", "Error!", MB_OK | MB_ICONEXCLAMATION), IDOK);
+    // A text of the program's own with a name in it: the name shows as every name does.
+    EXPECT_EQ(MessageBox(Window, "File <b>x\\\x1b[2J\xe2\x80\xae\xc2\x85</b> not found", "Error!", MB_OK | MB_ICONEXCLAMATION), IDOK);
     EXPECT_EQ(title, "Error!");
-    EXPECT_EQ(text, "File <b>x</b> not found");
+    EXPECT_EQ(text, "File <b>x\\\\x1B[2J\\xE2\\x80\\xAE\\xC2\\x85</b> not found");
     EXPECT_EQ(icon, QMessageBox::Warning);
     EXPECT_EQ(buttons, 1);
     EXPECT_EQ(owner, Widget());
@@ -697,6 +698,98 @@ TEST_F(QtFileOpen, ListsAndOpensNamesThatAreNotUtf8)
         EXPECT_EQ(::stat(path.c_str(), &status), 0);
         EXPECT_EQ(status.st_size, 3);
     }
+}
+
+// Names are shown as the program shows every name: a backslash as it is, a C1 control and
+// a character that reorders text as the bytes of it. A shown text can then stand for two
+// names: a name picked in the list is opened by its real bytes; a typed name is first the
+// file whose real name it is, then the file shown so.
+TEST_F(QtFileOpen, ShowsNamesByTheOneRuleAndOpensTheRealName)
+{
+    const std::string rlo = "rlo\xe2\x80\xaetxt.exe";
+    const std::string c1 = "c1\xc2\x9b.txt";
+    const std::string byte = "\xff.txt";
+    const std::string typed = "\\xFF.txt";
+    MakeFile(rlo);
+    MakeFile(c1);
+    MakeFile(byte, 1);
+    MakeFile(typed, 2);
+    MakeFile("back\\slash.txt");
+    std::vector<std::string> files;
+    Open([&](QWidget*, Parts& parts) { files = Column(parts.Files, 0); });
+    EXPECT_EQ(files, (std::vector<std::string> { "\\xFF.txt", "\\xFF.txt", "back\\slash.txt", "c1\\xC2\\x9B.txt",
+                         "rlo\\xE2\\x80\\xAEtxt.exe" }));
+
+    const struct {
+        const char* Name;
+        std::function<void(Parts&)> Choose;
+        std::string Opened;
+    } ways[] = {
+        { "each listed entry picked", [](Parts& parts) { parts.Files->setCurrentItem(parts.Files->topLevelItem(0)); }, "" },
+        { "the other one picked", [](Parts& parts) { parts.Files->setCurrentItem(parts.Files->topLevelItem(1)); }, "" },
+        { "typed", [](Parts& parts) { parts.Name->setText("\\xFF.txt"); }, typed },
+        { "picked, then typed over", [](Parts& parts) {
+              parts.Files->setCurrentItem(parts.Files->topLevelItem(0));
+              parts.Name->clear();
+              QTest::keyClicks(parts.Name, "\\xFF.txt");
+          }, typed },
+        { "typed as shown", [](Parts& parts) { parts.Name->setText("c1\\xC2\\x9B.txt"); }, c1 },
+    };
+    std::vector<std::string> picked;
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.Name);
+        std::string expected = way.Opened;
+        auto [accepted, path] = Open([&](QWidget*, Parts& parts) {
+            way.Choose(parts);
+            if (expected.empty() && parts.Files->currentItem() != nullptr)
+                expected = parts.Files->currentItem()->data(0, Qt::UserRole).toByteArray().toStdString();
+            parts.Ok->click();
+        });
+        EXPECT_TRUE(accepted);
+        EXPECT_EQ(path, Here() + "/" + expected);
+        if (way.Opened.empty())
+            picked.push_back(path);
+    }
+    ASSERT_EQ(picked.size(), 2u);
+    EXPECT_NE(picked[0], picked[1]) << "the two entries shown alike open two files";
+}
+
+// A folder that cannot be read is told in a box, and the dialog stays where it was.
+TEST_F(QtFileOpen, AFolderThatCannotBeReadIsToldAndTheDialogStays)
+{
+    MakeFile("here.txt");
+    ASSERT_TRUE(QDir(Folder.path()).mkdir("locked"));
+    const std::string locked = Here() + "/locked";
+    ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
+    ASSERT_EQ(::chmod(Here().c_str(), 0755), 0);
+    // Root reads every folder: the dialog then runs as another user for a while.
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::seteuid(65534), 0);
+    }
+    QString box, caption, folder;
+    std::vector<std::string> files;
+    Open([&](QWidget*, Parts& parts) {
+        WhenModal([&](QWidget* modal) {
+            auto* shown = qobject_cast<QMessageBox*>(modal);
+            ASSERT_NE(shown, nullptr);
+            box = shown->text();
+            caption = shown->windowTitle();
+            shown->accept();
+        });
+        parts.Name->setText("locked");
+        parts.Ok->click();
+        folder = parts.FolderText->text();
+        files = Column(parts.Files, 0);
+    });
+    if (root) {
+        EXPECT_EQ(::seteuid(0), 0);
+    }
+    ::chmod(locked.c_str(), 0700);
+    EXPECT_EQ(box.toStdString(), "The folder " + locked + " cannot be read: Permission denied.");
+    EXPECT_EQ(caption, "Error!");
+    EXPECT_EQ(folder.toStdString(), Here());
+    EXPECT_EQ(files, (std::vector<std::string> { "here.txt" }));
 }
 
 // At the size it opens with, the dialog shows every column of an ordinary file whole.
