@@ -33,21 +33,24 @@ private:
     int Fd;
 };
 
-// After the first block: room for as many points as the whole file will likely give, so
-// the list does not double its way up (and overshoot) on a long file. The estimate is a
-// hint; a file denser further on simply grows the list.
-void ReserveFromFileSize(data::Points& points, std::size_t bytesRead, std::uint64_t fileBytes)
+// After each block: room for as many points as the whole file will likely give, so the
+// list does not double its way up (and overshoot) on a long file. The estimate is a hint,
+// made with a tenth to spare, which costs no memory while it is not written: the bytes
+// of a file's first block are often a little longer than its later ones, and a list that
+// grows once the room is full is copied whole, and then copied again to give back what
+// doubling left unused.
+void ReserveFromFileSize(data::Points& points, std::uint64_t bytesRead, std::uint64_t fileBytes)
 {
     if (points.size() < 16 || bytesRead == 0 || fileBytes <= bytesRead)
         return;
     const double perByte = double(points.size()) / double(bytesRead);
     // Every point takes at least 4 bytes ("1 2" and a separator).
     const double most = double(fileBytes / 4 + 1);
-    const double wanted = std::min(perByte * double(fileBytes) * 1.02 + 64.0, most);
-    if (wanted <= double(points.capacity()))
+    const double likely = perByte * double(fileBytes) * 1.02 + 64.0;
+    if (likely <= double(points.capacity()))
         return;
     try {
-        points.reserve(std::size_t(wanted));
+        points.reserve(std::size_t(std::min(likely * 1.1, most)));
     } catch (const std::exception&) {
         // Without the room the list grows point by point as far as memory lets it.
     }
@@ -90,9 +93,11 @@ ReadOutcome ReadBlocks(int fd, std::optional<std::uint64_t> sizeAtOpen, data::Po
     const std::uint64_t fileBytes = sizeAtOpen.value_or(0);
     const std::uint64_t limit = !sizeAtOpen ? std::numeric_limits<std::uint64_t>::max() : fileBytes > 0 ? fileBytes : DataFileBlockBytes;
     // A file is read in blocks large enough to be read on several threads, a stream in
-    // what it gives at a time.
-    const std::size_t blockBytes = !sizeAtOpen ? DataFileBlockBytes
-                                               : std::size_t(std::min<std::uint64_t>(limit, DataFileLargeBlockBytes));
+    // what it gives at a time; on one core, in blocks that stay in the cache from the
+    // read to the parse.
+    const std::size_t blockBytes = !sizeAtOpen || reader.ThreadCount() == 1
+        ? DataFileBlockBytes
+        : std::size_t(std::min<std::uint64_t>(limit, DataFileLargeBlockBytes));
     std::unique_ptr<char[]> block(new (std::nothrow) char[blockBytes]);
     if (!block) {
         reader.Fail(ReadProblem::OutOfMemory);
@@ -142,8 +147,7 @@ ReadOutcome ReadBlocks(int fd, std::optional<std::uint64_t> sizeAtOpen, data::Po
             progress->Read(bytesRead, fileBytes);
         if (!reader.Feed(std::string_view(block.get(), std::size_t(got))))
             break;
-        if (first)
-            ReserveFromFileSize(points, std::size_t(bytesRead), fileBytes);
+        ReserveFromFileSize(points, bytesRead, fileBytes);
         first = false;
         if (progress != nullptr && bytesRead < limit && !progress->KeepReading(bytesRead, fileBytes)) {
             stopped = true;

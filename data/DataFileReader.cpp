@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstring>
 #include <type_traits>
 #include <new>
@@ -9,6 +10,7 @@
 #include <thread>
 #include <utility>
 
+#include <sched.h>
 #include <sys/mman.h>
 
 namespace data {
@@ -37,9 +39,18 @@ std::thread StartThread(Work&& work)
     return std::thread(std::forward<Work>(work));
 }
 
+// The cores this process may run on: a process held to one core (taskset, a container's
+// share) reads in order, without threads that could only take turns on it.
 unsigned MachineThreads()
 {
-    static const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 64u);
+    static const unsigned threads = [] {
+        unsigned cores = std::thread::hardware_concurrency();
+        cpu_set_t allowed;
+        CPU_ZERO(&allowed);
+        if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0)
+            cores = cores == 0 ? unsigned(CPU_COUNT(&allowed)) : std::min(cores, unsigned(CPU_COUNT(&allowed)));
+        return std::clamp(cores, 1u, 64u);
+    }();
     return threads;
 }
 
@@ -99,7 +110,7 @@ struct DataFileReader::Piece {
 };
 
 DataFileReader::DataFileReader(data::Points& points, const ReaderOptions& options)
-    : Target(points), Options(options), Threads(MachineThreads())
+    : Target(points), Options(options), Threads(MachineThreads()), PointsBefore(points.size())
 {
     if (!Options.Table)
         PlainScanner.emplace(Options.SkipLines, Options.CommentChars);
@@ -159,6 +170,27 @@ bool DataFileReader::Append(std::vector<real::Real>& values)
     return true;
 }
 
+// Writes a point as two stores of whole words. A Real is six bytes: a point built of its
+// two Reals and then copied is read back before its parts have left the store buffer, which
+// stalls every point.
+static inline void StorePoint(DataPoint& slot, real::Real x, real::Real y)
+{
+    static_assert(sizeof(DataPoint) == 12 && sizeof(real::Real) == 6);
+    std::uint64_t xw = 0, yw = 0;
+    std::memcpy(&xw, &x, 6);
+    std::memcpy(&yw, &y, 6);
+    unsigned char* bytes = reinterpret_cast<unsigned char*>(&slot);
+    if constexpr (std::endian::native == std::endian::little) {
+        const std::uint64_t low = xw | (yw << 48);
+        const auto high = std::uint32_t(yw >> 16);
+        std::memcpy(bytes, &low, 8);
+        std::memcpy(bytes + 8, &high, 4);
+    } else {
+        std::memcpy(bytes, &x, 6);
+        std::memcpy(bytes + 6, &y, 6);
+    }
+}
+
 // Pairs the value of `token` with the pending X into Target, or keeps it as the next X.
 // False when the read stops: a bad token, or the list could not grow.
 bool DataFileReader::TakeValue(const DataFileScanner::Token& token)
@@ -212,9 +244,34 @@ void DataFileReader::FeedInOrder(std::string_view bytes)
     if (PlainScanner) {
         PlainScanner->Feed(bytes);
         DataFileScanner::Token token;
-        while (PlainScanner->Next(token))
-            if (!TakeValue(token))
-                return;
+        // A point goes from the registers its values are read into straight to the list, X
+        // and Y in turn; a bad token and a full list take the longer way of TakeValue.
+        data::Points& target = Target;
+        DataFileScanner& scanner = *PlainScanner;
+        for (;;) {
+            if (!HavePendingX) {
+                if (!scanner.Next(token))
+                    break;
+                const real::ParseResult x = real::ParseToken(token.Text);
+                if (!x.Ok()) {
+                    TakeValue(token);
+                    return;
+                }
+                PendingX = x.Value;
+                HavePendingX = true;
+            }
+            if (!scanner.Next(token))
+                break;
+            const real::ParseResult y = real::ParseToken(token.Text);
+            if (!y.Ok() || target.size() == target.capacity()) {
+                if (!TakeValue(token))
+                    return;
+                continue;
+            }
+            // Room is there: emplace_back cannot fail.
+            StorePoint(target.emplace_back(), PendingX, y.Value);
+            HavePendingX = false;
+        }
         if (PlainScanner->Ended())
             Stopped = true;
         return;
@@ -304,6 +361,14 @@ static void PrepareRoom(const data::Points& target, std::size_t points)
 #endif
 }
 
+// As many points as `bytes` likely hold, from what the blocks before gave.
+std::size_t DataFileReader::LikelyPoints(std::size_t bytes) const
+{
+    return PointsSoFar > 0 && BytesSoFar > 0
+        ? std::size_t(double(bytes) * double(PointsSoFar) / double(BytesSoFar) * 1.05)
+        : bytes / 16;
+}
+
 // Reads `bytes`, which start and end at line ends, in pieces on several threads, and
 // takes their points in order as if they had been read in order.
 void DataFileReader::ReadPieces(std::string_view bytes)
@@ -335,10 +400,7 @@ void DataFileReader::ReadPieces(std::string_view bytes)
         return;
     }
 
-    // As many points as the block likely holds, from what the file gave so far.
-    const std::size_t likely = ValuesRead > 0 && BytesRead > 0
-        ? std::size_t(double(bytes.size()) * double(ValuesRead) / double(BytesRead) / 2 * 1.05)
-        : bytes.size() / 16;
+    const std::size_t likely = LikelyPoints(bytes.size());
     {
         std::vector<std::thread> threads;
         std::atomic<std::size_t> next { 0 };
@@ -388,8 +450,6 @@ void DataFileReader::ReadPieces(std::string_view bytes)
         }
         SkippedInPieces += piece.Skipped;
         CountSkipped();
-        ValuesRead += piece.Values.size();
-        BytesRead += piece.Bytes.size();
         if (!Append(piece.Values))
             return;
         if (piece.Problem == ReadProblem::BadToken) {
@@ -421,6 +481,9 @@ void DataFileReader::ReadPieces(std::string_view bytes)
 void DataFileReader::FeedBlock(std::string_view block)
 {
     std::size_t at = 0;
+    PointsSoFar = Target.size() - std::min(Target.size(), PointsBefore);
+    BytesSoFar = BytesFed;
+    BytesFed += block.size();
     // The room of the pieces is kept while large blocks come, not while a file is followed
     // in small steps.
     if (block.size() < 4 * PieceBytes && !Pieces.empty())
@@ -444,6 +507,10 @@ void DataFileReader::FeedBlock(std::string_view block)
             if (Stopped)
                 return;
         }
+    } else if (Threads == 1 && block.size() - at >= 4 * PieceBytes) {
+        // On one core the points go straight into the list: its pages made ready in one
+        // step cost less than each found empty in turn.
+        PrepareRoom(Target, LikelyPoints(block.size() - at));
     }
     FeedInOrder(block.substr(at));
 }

@@ -76,6 +76,8 @@ public:
         PieceBytes = pieceBytes == 0 ? 1 : pieceBytes;
     }
 
+    unsigned ThreadCount() const { return Threads; }
+
     static constexpr std::size_t MinPieceBytes = std::size_t(1) << 16;
     static constexpr unsigned PiecesPerThread = 4;
     static constexpr std::size_t ParallelBytes = 4 * MinPieceBytes;  // the least block cut, by default
@@ -95,6 +97,7 @@ private:
     void FlushProbe();
     void CountSkipped();
     void ReleasePieces();
+    std::size_t LikelyPoints(std::size_t bytes) const;
 
     data::Points& Target;
     ReaderOptions Options;  // for a .csv or .tsv name, with its separator once it is found
@@ -110,8 +113,10 @@ private:
     std::size_t PieceBytes = MinPieceBytes;
     std::uint64_t SkippedInPieces = 0;
     std::vector<Piece> Pieces;      // kept from block to block, with the room of their values
-    std::uint64_t ValuesRead = 0;   // by the pieces so far, in BytesRead bytes
-    std::uint64_t BytesRead = 0;
+    std::size_t PointsBefore;       // in Target when the read began
+    std::uint64_t BytesFed = 0;     // the blocks so far, the current one included
+    std::size_t PointsSoFar = 0;    // the points of the blocks before the current one
+    std::uint64_t BytesSoFar = 0;   // and their bytes
     ReadOutcome Result;
 };
 

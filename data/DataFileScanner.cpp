@@ -1,9 +1,35 @@
 #include "data/DataFileScanner.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 namespace data {
+
+namespace {
+
+// The end of a token of the plain format that starts at p: the first byte of 32 or less,
+// or end (bytes from 128 up are token bytes). Eight bytes are looked at together; of the
+// marks, only the lowest is sure to be right, and only it is used.
+const unsigned char* PlainTokenEnd(const unsigned char* p, const unsigned char* end)
+{
+    while (end - p >= 8) {
+        std::uint64_t v;
+        std::memcpy(&v, p, 8);
+        if constexpr (std::endian::native == std::endian::big)
+            v = __builtin_bswap64(v);
+        const std::uint64_t marks = (v - 0x2121212121212121) & ~v & 0x8080808080808080;
+        if (marks != 0)
+            return p + (std::countr_zero(marks) >> 3);
+        p += 8;
+    }
+    while (p < end && *p > 32)
+        ++p;
+    return p;
+}
+
+}  // namespace
 
 DataFileScanner::DataFileScanner(std::uint64_t skipLines, std::string_view commentBytes)
     : LinesToSkip(skipLines), Ignoring(skipLines > 0)
@@ -118,8 +144,7 @@ bool DataFileScanner::Next(Token& token)
     AfterCarriageReturn = false;
     const unsigned char* start = p;
     if (simple) {
-        while (p < end && *p > 32)
-            ++p;
+        p = PlainTokenEnd(p, end);
     } else {
         while (p < end && Kinds[*p] == TokenByte)
             ++p;

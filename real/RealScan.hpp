@@ -65,11 +65,6 @@ inline uint64_t LoadEight(const char* p)
     return v;
 }
 
-inline bool AllDigits(uint64_t v)
-{
-    return (((v + 0x4646464646464646) | (v - 0x3030303030303030)) & 0x8080808080808080) == 0;
-}
-
 // The value of eight digits: pairs, then fours, then all eight, by multiplication.
 inline uint64_t EightDigitValue(uint64_t v)
 {
@@ -81,24 +76,51 @@ inline uint64_t EightDigitValue(uint64_t v)
     return (((v & mask) * mul1) + (((v >> 16) & mask) * mul2)) >> 32;
 }
 
-// Reads a run of digits into whole (which wraps past 19 digits; the caller looks at the
-// count first) and returns the end of the run. Eight at a time pays only where long runs
-// are usual, in fractions; integer parts are mostly short.
-template <bool EightAtATime>
-inline const char* ScanDigits(const char* p, const char* end, uint64_t& whole)
+// The bytes of v that are not ASCII digits, each marked by its top bit. Only the lowest
+// mark is sure to be right: a byte's borrow or carry may mark the bytes above it.
+inline uint64_t NonDigits(uint64_t v)
 {
-    while (EightAtATime && end - p >= 8) {
-        uint64_t v = LoadEight(p);
-        if (!AllDigits(v))
-            break;
-        whole = whole * 100000000 + EightDigitValue(v);
-        p += 8;
+    return ((v + 0x4646464646464646) | (v - 0x3030303030303030)) & 0x8080808080808080;
+}
+
+inline constexpr uint64_t PowersOfTenBelowNine[9] = { 1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000 };
+
+// Reads a run of digits into whole (which wraps past 19 digits, as the digits one by one
+// would: the caller looks at the count first) and returns the end of the run. The text
+// runs from `begin` to `end`; p lies in it. Eight bytes are looked at together wherever
+// eight bytes of the text can be read from p on or from end - 8 on, so that a run costs
+// no branch per digit; only a text shorter than eight bytes goes digit by digit.
+inline const char* ScanDigits(const char* begin, const char* p, const char* end, uint64_t& whole)
+{
+    for (;;) {
+        uint64_t v;
+        if (end - p >= 8) {
+            v = LoadEight(p);
+        } else if (end - begin >= 8 && p != end) {
+            // The last eight bytes of the text, moved down so that p's byte comes first: the
+            // bytes past the end come in as zeros, which are no digits.
+            v = LoadEight(end - 8) >> (8 * (8 - (end - p)));
+        } else {
+            while (p != end && IsDigit(*p)) {
+                whole = whole * 10 + static_cast<unsigned>(*p - '0');
+                ++p;
+            }
+            return p;
+        }
+        const uint64_t marks = NonDigits(v);
+        if (marks == 0) {
+            whole = whole * 100000000 + EightDigitValue(v);
+            p += 8;
+            continue;
+        }
+        const int count = std::countr_zero(marks) >> 3;
+        if (count == 0)
+            return p;
+        // The run's digits moved to the top, with '0's below them: the same value.
+        const uint64_t digits = (v << (8 * (8 - count))) | (0x3030303030303030 >> (8 * count));
+        whole = whole * PowersOfTenBelowNine[count] + EightDigitValue(digits);
+        return p + count;
     }
-    while (p != end && IsDigit(*p)) {
-        whole = whole * 10 + static_cast<unsigned>(*p - '0');
-        ++p;
-    }
-    return p;
 }
 
 // Scans one number that must fill [p, end) completely: [+|-] digits [. digits]
@@ -111,6 +133,7 @@ inline const char* ScanDigits(const char* p, const char* end, uint64_t& whole)
 template <bool EmptyExponentIsZero>
 [[gnu::always_inline]] inline ScannedNumber ScanNumber(const char* p, const char* end)
 {
+    const char* const begin = p;
     bool negative = false;
     if (p != end && (*p == '+' || *p == '-')) {
         negative = *p == '-';
@@ -119,13 +142,13 @@ template <bool EmptyExponentIsZero>
 
     const char* intBegin = p;
     uint64_t whole = 0;
-    p = ScanDigits<false>(p, end, whole);
+    p = ScanDigits(begin, p, end, whole);
     const char* intEnd = p;
     const char* fracBegin = p;
     const bool point = p != end && *p == '.';
     if (point) {
         fracBegin = ++p;
-        p = ScanDigits<true>(p, end, whole);
+        p = ScanDigits(begin, p, end, whole);
     }
     const char* fracEnd = p;
     if (intEnd == intBegin && !point)

@@ -331,4 +331,45 @@ TEST(RealParse, MatchesTheStepByStepConversionBitForBit)
     }
 }
 
+// Digit runs are read eight bytes at a time, from the run's start or from the token's last
+// eight bytes: every length of token and of run around those eight, the point anywhere,
+// must read as the digits one by one do, and a byte that is no digit must end the run
+// wherever it stands, whatever lies beyond the token's end.
+TEST(RealParse, ReadsDigitRunsOfEveryLengthAsDigitByDigit)
+{
+    std::mt19937_64 rng(29);
+    for (size_t digits = 1; digits <= 26; ++digits) {
+        for (size_t point = 0; point <= digits; ++point) {
+            for (const char* prefix : { "", "-" }) {
+                for (const char* suffix : { "", "e-3", "e12" }) {
+                    std::string token = prefix;
+                    for (size_t i = 0; i < digits; ++i) {
+                        if (i == point)
+                            token += '.';
+                        token += char('0' + rng() % 10);
+                    }
+                    token += suffix;
+                    ParseResult want = StepConvert(token);
+                    // Digits behind the token's end, in the same buffer, do not count.
+                    const std::string buffer = token + "99999999";
+                    ParseResult got = ParseToken(std::string_view(buffer).substr(0, token.size()));
+                    ASSERT_EQ(got.Error, want.Error) << token;
+                    ASSERT_EQ(got.Value, want.Value) << token;
+                }
+            }
+        }
+    }
+    for (int byte = 0; byte < 256; ++byte) {
+        if (std::string_view("0123456789.eE+-$").find(char(byte)) != std::string_view::npos)
+            continue;
+        for (size_t length = 1; length <= 18; ++length) {
+            for (size_t at = 0; at < length; ++at) {
+                std::string token(length, '7');
+                token[at] = char(byte);
+                ASSERT_EQ(ParseToken(token).Error, ParseError::Syntax) << "byte " << byte << " at " << at << " of " << length;
+            }
+        }
+    }
+}
+
 }  // namespace
