@@ -132,6 +132,23 @@ void ImageRaster::Marker(int left, int top, int right, int bottom, uint32_t pen,
         return;
     const int r = right - 1;
     const int b = bottom - 1;
+    if (left >= 0 && top >= 0 && right <= Width && bottom <= Height) {
+        // All of it in the image, as nearly every marker is: row by row, top to bottom,
+        // with no clipping; the same pixels as the outline over the fill below.
+        const int w = right - left;
+        uint32_t* row = Bits + std::ptrdiff_t(top) * PixelsPerLine + left;
+        std::fill(row, row + w, pen);
+        for (int y = top + 1; y < b; ++y) {
+            row += PixelsPerLine;
+            row[0] = pen;
+            if (w > 2)
+                std::fill(row + 1, row + w - 1, fill);
+            row[w - 1] = pen;
+        }
+        if (b > top)
+            std::fill(row + PixelsPerLine, row + PixelsPerLine + w, pen);
+        return;
+    }
     if (r - left >= 2) {
         const int from = std::max(top + 1, 0);
         const int to = std::min(b - 1, Height - 1);

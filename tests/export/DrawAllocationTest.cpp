@@ -23,6 +23,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -88,6 +90,24 @@ std::string Contents(const std::string& path)
 
 bool Exists(const std::string& path) { return std::ifstream(path).good(); }
 
+// A folder of this run's own, removed at the end: whether a picture was left behind can
+// only be told where no other run of the test (another build, another checkout) writes.
+class OwnFolder {
+public:
+    OwnFolder()
+    {
+        std::string name = ::testing::TempDir() + "/draw-allocation-test-XXXXXX";
+        if (::mkdtemp(name.data()) != nullptr)
+            Path = name;
+    }
+    ~OwnFolder()
+    {
+        if (!Path.empty())
+            std::filesystem::remove_all(Path);
+    }
+    std::string Path;
+};
+
 // Draws the graph into the picture at `path` as plotrax --export does; true when the
 // drawing ran out of memory and, as the program does then, no picture was written.
 bool ExportRanOut(const data::PlotRecord& record, const std::string& path)
@@ -108,9 +128,11 @@ TEST(DrawAllocation, EveryFailedAllocationEndsAnExportCleanly)
     StartQt();
     data::PlotRecord record;
     Fill(record);
+    const OwnFolder folder;
+    ASSERT_FALSE(folder.Path.empty());
     for (const char* format : { "png", "svg", "pdf" }) {
         SCOPED_TRACE(format);
-        const std::string path = ::testing::TempDir() + "/draw-allocation-test." + format;
+        const std::string path = folder.Path + "/picture." + format;
         std::remove(path.c_str());
         ASSERT_FALSE(ExportRanOut(record, path));
         const std::string whole = Contents(path);

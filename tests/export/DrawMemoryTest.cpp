@@ -148,7 +148,7 @@ int BoxUnderALimit()
 
 TEST(DrawMemory, RunningOutWhileDrawingEndsTheDrawingAndKeepsTheData)
 {
-    const std::string picture = ::testing::TempDir() + "/draw-memory-test.png";
+    const std::string picture = ::testing::TempDir() + "/draw-memory-test-" + std::to_string(::getpid()) + ".png";
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0)
