@@ -1,4 +1,5 @@
 #include "data/DataFile.hpp"
+#include "data/FileDescriptor.hpp"
 
 #include "data/ReadProgress.hpp"
 
@@ -16,22 +17,6 @@
 namespace data {
 
 namespace {
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : Fd(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor()
-    {
-        if (Fd >= 0)
-            ::close(Fd);
-    }
-    int Get() const { return Fd; }
-
-private:
-    int Fd;
-};
 
 // After each block: room for as many points as the whole file will likely give, so the
 // list does not double its way up (and overshoot) on a long file. The estimate is a hint,

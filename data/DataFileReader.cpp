@@ -331,9 +331,12 @@ void DataFileReader::ReadPiece(Piece& piece) const
             piece.Problem = ReadProblem::OutOfMemory;
         }
     } catch (const std::bad_alloc&) {
-        // What was read of the piece stays; the points after it are not wanted.
+        // What was read of the piece stays, in whole points; the points after it are not
+        // wanted.
         if (piece.Values.size() % 2 != 0 && Table)
             piece.Values.pop_back();
+        if (!PlainScanner && Options.XColumn == 0)
+            piece.Values.resize(std::min(piece.Values.size(), 2 * piece.RowNumbers.size()));
         piece.Problem = ReadProblem::OutOfMemory;
     }
 }

@@ -1,5 +1,6 @@
 #include "data/FollowedFile.hpp"
 
+#include "data/FileDescriptor.hpp"
 #include "data/ReadProgress.hpp"
 
 #include <algorithm>
@@ -20,22 +21,6 @@ namespace {
 // How many of the last bytes read are kept to tell a file rewritten in place from one
 // that only grew.
 constexpr std::size_t TailBytes = 64;
-
-class OpenFile {
-public:
-    explicit OpenFile(int fd) : Fd(fd) {}
-    OpenFile(const OpenFile&) = delete;
-    OpenFile& operator=(const OpenFile&) = delete;
-    ~OpenFile()
-    {
-        if (Fd >= 0)
-            ::close(Fd);
-    }
-    int Get() const { return Fd; }
-
-private:
-    int Fd;
-};
 
 bool Readable(int fd)
 {
@@ -161,7 +146,7 @@ DataFileResult FollowedFile::ReadFirst()
     struct stat named {};
     if (Name.find('\0') != std::string::npos || ::stat(Name.c_str(), &named) != 0 || !S_ISREG(named.st_mode))
         return result;
-    const OpenFile file(::open(Name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    const FileDescriptor file(::open(Name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     struct stat status {};
     if (file.Get() < 0 || ::fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode))
         return result;
@@ -198,7 +183,7 @@ FollowedFile::Look FollowedFile::LookAgain(std::size_t budget)
         }
         return look;
     }
-    const OpenFile file(::open(Name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    const FileDescriptor file(::open(Name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     struct stat status {};
     if (file.Get() < 0 || ::fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode))
         return look;

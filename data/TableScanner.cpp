@@ -103,11 +103,12 @@ void TableScanner::EndRow(std::vector<real::Real>& values, std::vector<std::uint
                 if (rowNumbers != nullptr && XColumn == 0)
                     rowNumbers->push_back(RowCount);
             } catch (const std::bad_alloc&) {
-                // A lone X is taken back, so that the values stay in pairs.
+                // A point is kept whole or not at all: its X and Y, and its row number
+                // when X is the row's.
                 if (values.size() % 2 != 0)
                     values.pop_back();
-                if (rowNumbers != nullptr && XColumn == 0 && rowNumbers->size() > values.size() / 2)
-                    rowNumbers->pop_back();
+                if (rowNumbers != nullptr && XColumn == 0 && rowNumbers->size() < values.size() / 2)
+                    values.resize(2 * rowNumbers->size());
                 Result.Problem = Stop::Why::OutOfMemory;
                 return;
             }

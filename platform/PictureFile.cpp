@@ -11,11 +11,6 @@
 
 namespace platform {
 
-namespace {
-
-PictureWriteResult Last;
-
-// Writes all of `bytes` to `fd`; 0 or the system's error number.
 int WriteAll(int fd, std::string_view bytes)
 {
     while (!bytes.empty()) {
@@ -29,6 +24,10 @@ int WriteAll(int fd, std::string_view bytes)
     }
     return 0;
 }
+
+namespace {
+
+PictureWriteResult Last;
 
 // The folder a name lies in, as a name of its own: "." for a bare name, "/" at the top.
 std::string FolderOf(const std::string& path)

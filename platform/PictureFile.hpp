@@ -39,4 +39,8 @@ PictureWriteResult WritePictureFile(const std::string& path, std::string_view by
 // The result of the last WritePictureFile.
 PictureWriteResult LastPictureWrite();
 
+// Writes all of `bytes` to `fd`, going on after an interrupted write; 0 or the system's
+// error number.
+int WriteAll(int fd, std::string_view bytes);
+
 }  // namespace platform

@@ -1,5 +1,6 @@
 #include "platform/SignalCleanup.hpp"
 
+#include <atomic>
 #include <climits>
 #include <csignal>
 #include <cstring>
@@ -17,9 +18,12 @@ namespace {
 constexpr int CleanedSignals[] = { SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE };
 
 // A name the handler may remove: its bytes in a plain array, and whether they are whole.
+// Set is released after the bytes are written and acquired before they are read, since
+// the signal may be taken on another thread than the one that wrote them.
 struct Named {
     char Path[PATH_MAX] = {};
-    volatile std::sig_atomic_t Set = 0;
+    std::atomic<int> Set = 0;
+    static_assert(std::atomic<int>::is_always_lock_free, "the handler may only use lock-free atomics");
 };
 
 Named Names[3];  // by LeftOver
@@ -79,11 +83,11 @@ void RemoveAndDie(int signal)
 {
     // The files first: they may lie in the folder.
     for (const LeftOver file : { LeftOver::TemporaryFile, LeftOver::PrintDocument })
-        if (NameOf(file).Set != 0)
+        if (NameOf(file).Set.load(std::memory_order_acquire) != 0)
             ::unlink(NameOf(file).Path);
     // The runtime folder may hold what the toolkit and the services it starts put there
     // (dbus-1/services, a socket): a few levels of it are removed with it.
-    if (const Named& runtime = NameOf(LeftOver::RuntimeFolder); runtime.Set != 0) {
+    if (const Named& runtime = NameOf(LeftOver::RuntimeFolder); runtime.Set.load(std::memory_order_acquire) != 0) {
         const int folder = ::open(runtime.Path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (folder >= 0) {
             EmptyFolder(folder, 4);
@@ -127,16 +131,16 @@ SignalsHeldBack::~SignalsHeldBack() { ::sigprocmask(SIG_SETMASK, &Before, nullpt
 bool RemoveOnSignal(LeftOver what, const char* path)
 {
     Named& name = NameOf(what);
-    name.Set = 0;
+    name.Set.store(0, std::memory_order_release);
     const std::size_t length = path != nullptr ? std::strlen(path) : sizeof name.Path;
     if (length == 0 || length >= sizeof name.Path)
         return false;
     std::memcpy(name.Path, path, length + 1);
     CatchSignals();
-    name.Set = 1;
+    name.Set.store(1, std::memory_order_release);
     return true;
 }
 
-void KeepOnSignal(LeftOver what) { NameOf(what).Set = 0; }
+void KeepOnSignal(LeftOver what) { NameOf(what).Set.store(0, std::memory_order_release); }
 
 }  // namespace platform

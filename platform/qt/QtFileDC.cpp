@@ -59,24 +59,6 @@ void ScaleFont(QPainter& painter, double scale)
 // Why the last picture file could not be written; see LastFileDCError.
 int LastWriteError = 0;
 
-// Writes all of `bytes` to `fd`; 0 or the system's error number.
-int WriteAll(int fd, const QByteArray& bytes)
-{
-    const char* data = bytes.constData();
-    std::size_t left = std::size_t(bytes.size());
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, left);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        data += written;
-        left -= std::size_t(written);
-    }
-    return 0;
-}
-
 // Writes `bytes` to standard output, as a whole; 0 or the system's error number. A reader
 // that has closed its end gives EPIPE: the SIGPIPE that the write raises is held back in
 // this thread while it writes and then taken, so that it does not end the program.
@@ -87,7 +69,7 @@ int WriteStandardOutput(const QByteArray& bytes)
     sigemptyset(&pipe);
     sigaddset(&pipe, SIGPIPE);
     pthread_sigmask(SIG_BLOCK, &pipe, &before);
-    const int error = WriteAll(STDOUT_FILENO, bytes);
+    const int error = WriteAll(STDOUT_FILENO, std::string_view(bytes.constData(), std::size_t(bytes.size())));
     if (error == EPIPE && !sigismember(&before, SIGPIPE)) {
         const timespec now {};
         while (sigtimedwait(&pipe, nullptr, &now) < 0 && errno == EINTR) {
