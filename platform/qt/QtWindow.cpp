@@ -168,15 +168,21 @@ bool CanOpenX11Display()
     return opened;
 }
 
+// The connection to the X server, or nullptr on any other window system.
+xcb_connection_t* X11Connection()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return nullptr;
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 != nullptr ? x11->connection() : nullptr;
+}
+
 // Has the X server fill what the window shows anew (the part a larger size adds, all of
 // it when it first appears) with the ground of its content, as it does before the
 // program paints; left alone, it stays black while a long drawing keeps the program busy.
 void SetWindowGround(QWidget& window, const QColor& ground)
 {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        return;
-    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* connection = x11 != nullptr ? x11->connection() : nullptr;
+    xcb_connection_t* connection = X11Connection();
     if (connection == nullptr)
         return;
     const uint32_t pixel = ground.rgb();
@@ -187,14 +193,6 @@ void SetWindowGround(QWidget& window, const QColor& ground)
 // How long the window system must have sent no size of the window before the program
 // looks whether the X window has the size Qt believes it has.
 constexpr auto WindowSystemQuiet = std::chrono::milliseconds(150);
-
-xcb_connection_t* X11Connection()
-{
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        return nullptr;
-    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 != nullptr ? x11->connection() : nullptr;
-}
 
 // Whether a mouse button is held down now, as the X server has the pointer: a window
 // manager that drags the frame holds the pointer, so Qt hears of no press.
@@ -560,11 +558,8 @@ constexpr auto SlowDraw = std::chrono::milliseconds(100);
 // doing so until it ends.
 void ShowCursorNow()
 {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        return;
-    if (auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>())
-        if (xcb_connection_t* connection = x11->connection())
-            xcb_flush(connection);
+    if (xcb_connection_t* connection = X11Connection())
+        xcb_flush(connection);
 }
 
 }  // namespace
