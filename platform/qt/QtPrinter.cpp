@@ -17,11 +17,14 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 // The printer setting and printer device contexts on the print system (CUPS, through Qt
@@ -58,6 +61,7 @@ class ConnectionDeadline {
 public:
     ConnectionDeadline(int socket, Clock::time_point deadline)
         : Socket(socket)
+        , Identity(IdentityOf(socket))
         , Deadline(deadline)
         , Watch([this] { Run(); })
     {
@@ -99,13 +103,28 @@ private:
             const Clock::time_point deadline = Deadline;
             if (Changed.wait_until(lock, deadline, [&] { return Done || Deadline != deadline; }))
                 continue;
-            ::shutdown(Socket, SHUT_RDWR);
-            WasCut = true;
+            // The print system may have opened a connection of its own meanwhile, and the
+            // number may now name another descriptor of the program's: only the same
+            // socket is cut.
+            if (Identity && IdentityOf(Socket) == Identity) {
+                ::shutdown(Socket, SHUT_RDWR);
+                WasCut = true;
+            }
             return;
         }
     }
 
+    // The device and inode of the socket open on `fd`, which no other open file shares.
+    static std::optional<std::pair<dev_t, ino_t>> IdentityOf(int fd)
+    {
+        struct stat status {};
+        if (fd < 0 || ::fstat(fd, &status) != 0 || !S_ISSOCK(status.st_mode))
+            return std::nullopt;
+        return std::pair { status.st_dev, status.st_ino };
+    }
+
     int Socket;
+    std::optional<std::pair<dev_t, ino_t>> Identity;
     Clock::time_point Deadline;
     std::mutex Mutex;
     std::condition_variable Changed;
