@@ -93,6 +93,25 @@ private:
     GdiObject BatchPen;
 };
 
+// Adds a marker to the batch of its pen: the batch of another pen, or one that a MoveTo or
+// a new pen broke, is drawn first, and a full one at once. Its first marker ends the
+// filter's run of segments.
+template <typename Draw>
+void QueueMarker(MarkerBatch& markers, RepeatFilter& filter, bool& broken, const GdiObject& pen,
+                 const MarkerRect& marker, Draw drawMarkers)
+{
+    if (!markers.Empty() && (broken || !SamePen(pen, markers.Pen())))
+        drawMarkers();
+    if (!filter.Reserved())
+        filter.Reserve();
+    if (markers.Empty())
+        filter.EndRun();  // markers end a run of segments
+    broken = false;
+    markers.Add(pen, marker);
+    if (markers.Full())
+        drawMarkers();
+}
+
 // Everything through QPainter: a polyline of one pen drawn in chunks of ChunkPoints
 // points, split where a solid pen repeats a segment; markers drawn with drawRect.
 class PainterDrawing final : public Drawing {
@@ -135,16 +154,7 @@ public:
     void Marker(const GdiObject& pen, const MarkerRect& marker) override
     {
         DrawLine();
-        if (!Markers.Empty() && (Broken || !SamePen(pen, Markers.Pen())))
-            DrawMarkers();
-        if (!Filter.Reserved())
-            Filter.Reserve();
-        if (Markers.Empty())
-            Filter.EndRun();  // markers end a run of segments
-        Broken = false;
-        Markers.Add(pen, marker);
-        if (Markers.Full())
-            DrawMarkers();
+        QueueMarker(Markers, Filter, Broken, pen, marker, [this] { DrawMarkers(); });
     }
 
     void Text(QPoint at, const QString& text) override
@@ -267,16 +277,7 @@ public:
         }
         if (Painted.Pending())
             Painted.Flush();
-        if (!Markers.Empty() && (Broken || !SamePen(pen, Markers.Pen())))
-            DrawMarkers();
-        if (!Filter.Reserved())
-            Filter.Reserve();
-        if (Markers.Empty())
-            Filter.EndRun();  // markers end a run of segments
-        Broken = false;
-        Markers.Add(pen, marker);
-        if (Markers.Full())
-            DrawMarkers();
+        QueueMarker(Markers, Filter, Broken, pen, marker, [this] { DrawMarkers(); });
     }
 
     void Text(QPoint at, const QString& text) override
