@@ -26,14 +26,14 @@ constexpr uint32_t WhitePixel = 0xFFFFFFFFu;
 
 }  // namespace
 
-RasterQueue::RasterQueue(const ImageRaster& raster, const uint32_t* bits, int width, int height)
+RasterQueue::RasterQueue(const ImageRaster& raster, const uint32_t* bits, int width, int height, int parts)
     : Raster(raster)
     , Width(width)
     , Height(height)
-    , Parts(1)
+    , Parts(std::clamp(parts, 0, DrawThreads::Most))
     , AlignShift(int((reinterpret_cast<uintptr_t>(bits) / sizeof(uint32_t)) % ColumnAlign))
 {
-    if (int64_t(width) * height >= SharedFrom)
+    if (parts == 0 && int64_t(width) * height >= SharedFrom)
         Parts = std::min(DrawThreads::Threads(), DrawThreads::Most);
 }
 
@@ -122,6 +122,10 @@ void RasterQueue::Hand()
     FillingRuns = first ? runs + RunCapacity : RunMemory.get();
     if (count == 0)
         return;
+    if (Parts == 0) {
+        DrawSerially(items, count, runs, runCount);
+        return;
+    }
     Drawn = { items, count, runs, runCount, &Raster, ColumnsShareBetter(items, count), Width, Height, {} };
     for (int k = 0; k <= Parts; ++k) {
         if (Drawn.Columns) {
@@ -139,7 +143,7 @@ void RasterQueue::Hand()
 
 void RasterQueue::Flush()
 {
-    if (Count < SerialBelow && MarkerPixels < HeavyFrom) {
+    if ((Count < SerialBelow && MarkerPixels < HeavyFrom) || Parts == 0) {
 #if defined(__SSE2__)
         _mm_sfence();
 #endif

@@ -22,15 +22,17 @@ namespace platform {
 // while the calls go on into the other.
 class RasterQueue {
 public:
-    RasterQueue(const ImageRaster& raster, const uint32_t* bits, int width, int height);
+    // `parts` bands, or as many as there are drawing threads when 0 (none when the
+    // picture is small: see Pays).
+    RasterQueue(const ImageRaster& raster, const uint32_t* bits, int width, int height, int parts = 0);
     // Waits for the drawing under way: the image must outlive it.
     ~RasterQueue() { Wait(); }
     RasterQueue(const RasterQueue&) = delete;
     RasterQueue& operator=(const RasterQueue&) = delete;
 
-    // Whether drawing into this image through a queue pays: drawing threads to share it
-    // and a picture large enough for its bands to be worth them.
-    bool Pays() const { return Parts > 1; }
+    // Whether drawing into this image through a queue pays: a drawing thread to take it
+    // and a picture large enough for bands to be worth their threads.
+    bool Pays() const { return Parts > 0; }
 
     // Takes the queue's memory once (announced by BeforeDrawAllocation); throws
     // std::bad_alloc without it.
@@ -128,7 +130,7 @@ private:
     ImageRaster Raster;
     int Width;
     int Height;
-    int Parts;  // bands, one for each drawing thread
+    int Parts;  // bands, one for each drawing thread; 0: drawn as the calls come
     int AlignShift;  // pixels from a 64-byte boundary to a row's first pixel
     std::unique_ptr<Item[]> Memory;  // both halves
     std::unique_ptr<Run[]> RunMemory;  // both halves' runs
