@@ -79,6 +79,8 @@ struct Pool {
                 round = Round.load(std::memory_order_acquire);
             }
             seen = round;
+            // Each thread wakes the next: the asking thread pays for one wake only.
+            Round.notify_one();
             DoParts(round);
         }
     }
@@ -185,7 +187,7 @@ uint64_t DrawThreads::Start(int parts, void (*work)(const void* context, int par
     pool->Ticket.store(uint64_t(round) << 32, std::memory_order_release);
     pool->Round.store(round, std::memory_order_release);
     pool->Open = true;
-    pool->Round.notify_all();
+    pool->Round.notify_one();
     return uint64_t(round);
 }
 
