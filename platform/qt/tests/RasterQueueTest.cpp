@@ -18,6 +18,7 @@
 
 #include <sched.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <functional>
@@ -89,7 +90,8 @@ std::vector<Call> Calls(const std::string& shape, int count, uint64_t seed)
         }
         if (markers) {
             const int hw = random.Between(0, 25), hh = random.Between(0, 15);
-            calls.push_back({ true, nx - hw, ny - hh, nx + hw + 1, ny + hh + 1, color });
+            const int cx = std::clamp(nx, INT_MIN + 32, INT_MAX - 32), cy = std::clamp(ny, INT_MIN + 32, INT_MAX - 32);
+            calls.push_back({ true, cx - hw, cy - hh, cx + hw + 1, cy + hh + 1, color });
         } else {
             calls.push_back({ false, x, y, nx, ny, color });
         }
