@@ -277,16 +277,14 @@ public:
 
     void Marker(const GdiObject& pen, const MarkerRect& marker) override
     {
-        RunPen = nullptr;
-        if (!OnePixelSolid(pen)) {
-            DrawMarkers();
-            DrawQueue();
-            Painted.Marker(pen, marker);
+        if (&pen == MarkerPen) {
+            // The batch under way goes on, with nothing in between.
+            Markers.Add(pen, marker);
+            if (Markers.Full())
+                DrawMarkers();
             return;
         }
-        if (Painted.Pending())
-            Painted.Flush();
-        QueueMarker(Markers, Filter, Broken, pen, marker, [this] { DrawMarkers(); });
+        StartMarkers(pen, marker);
     }
 
     void Text(QPoint at, const QString& text) override
@@ -303,6 +301,7 @@ public:
     void PenChanged() override
     {
         RunPen = nullptr;
+        MarkerPen = nullptr;
         Broken = true;
         Filter.EndRun();
         Painted.PenChanged();
@@ -318,6 +317,7 @@ public:
     void Drop() override
     {
         Markers.Drop();
+        MarkerPen = nullptr;
         Queue.Drop();
         Painted.Drop();
     }
@@ -346,8 +346,28 @@ private:
         return true;
     }
 
+    // A marker in another pen than the batch's, or after something else: a dashed or
+    // wide one goes to QPainter; a solid one joins or starts a batch. Kept out of Marker,
+    // which runs once a point.
+    [[gnu::noinline]] void StartMarkers(const GdiObject& pen, const MarkerRect& marker)
+    {
+        RunPen = nullptr;
+        if (!OnePixelSolid(pen)) {
+            DrawMarkers();
+            DrawQueue();
+            Painted.Marker(pen, marker);
+            return;
+        }
+        if (Painted.Pending())
+            Painted.Flush();
+        QueueMarker(Markers, Filter, Broken, pen, marker, [this] { DrawMarkers(); });
+        if (!Markers.Empty())
+            MarkerPen = &pen;
+    }
+
     void DrawMarkers()
     {
+        MarkerPen = nullptr;
         if (Markers.Empty())
             return;
         const uint32_t pen = Pixel(Markers.Pen());
@@ -378,6 +398,8 @@ private:
     bool Broken = false;  // a new pen since the last marker
     // The pen of the run of solid lines under way, nothing else pending; null otherwise.
     const GdiObject* RunPen = nullptr;
+    // The pen of the batch of markers under way, nothing else since; null otherwise.
+    const GdiObject* MarkerPen = nullptr;
     uint32_t RunColour = 0;
 };
 
