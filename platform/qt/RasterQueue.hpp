@@ -70,7 +70,7 @@ public:
     }
 
     // Calls in one half.
-    static constexpr std::size_t Capacity = std::size_t(1) << 17;
+    static constexpr std::size_t Capacity = std::size_t(1) << 15;
 
 private:
     struct alignas(16) Item {
