@@ -1,9 +1,8 @@
 #include "platform/Printer.hpp"
 
 #include "platform/SignalCleanup.hpp"
-#include "platform/qt/QtDeviceContext.hpp"
-
 #include "platform/qt/PrinterModuleLoader.hpp"
+#include "platform/qt/QtDeviceContext.hpp"
 
 #include <QPaintDevice>
 
