@@ -164,7 +164,9 @@ int DrawThreads::Usable()
 
 int DrawThreads::Threads()
 {
-    if (Usable() < 2)
+    // The pool serves the first thread that asks: any other draws on its own.
+    static const pthread_t owner = pthread_self();
+    if (!pthread_equal(owner, pthread_self()) || Usable() < 2)
         return 0;
     Pool* pool = ThePool();
     return pool == nullptr ? 0 : pool->Threads;

@@ -8,8 +8,8 @@ namespace platform {
 // the thread that asked goes on: each part is done exactly once, on whichever thread
 // takes it first. The threads start when first needed and then wait, blocked, for the
 // next work; they are never stopped, hold nothing that the program's end must release,
-// and touch nothing between two pieces of work. All calls come from one thread, the
-// program's own.
+// and touch nothing between two pieces of work. Start and Finish are called by the thread
+// that Threads gave threads to, the program's own.
 class DrawThreads {
 public:
     // The most threads that the drawing uses.
@@ -19,7 +19,8 @@ public:
     static int Usable();
 
     // How many threads are waiting for work, started now if they were not yet: none when
-    // this process may use one CPU only or no thread could be started.
+    // this process may use one CPU only, no thread could be started, or the calling
+    // thread is not the one that asked first (the pool serves that one only).
     static int Threads();
 
     // Starts work(context, part) for each part in 0..parts-1 (at most Most) on the
