@@ -43,6 +43,8 @@ public:
     // must hold.
     void Line(int x0, int y0, int x1, int y1, uint32_t color)
     {
+        if (x0 == x1 && y0 == y1)
+            return;  // sets no pixel
         if (Count == Capacity || RunKey(color, false) != Key)
             NewRun(color, false);
         Put(x0, y0, x1, y1);
