@@ -6,6 +6,9 @@
 // of rectangles. Also the whole `plotrax --export out.png --size 1920x1080` process on a
 // data file of that many points.
 //
+// RandomY350 draws 10,000,000 points with x = 0, 1, 2... and random y in "BOTH" into a
+// 350 x 350 image, the window's first size: nearly every segment is a long vertical one.
+//
 // ResizeWindow is what a user waits for when resizing the window: a real window of the
 // backend (offscreen), about 1920 x 1080, with the data set in it, is given a new size,
 // and the time runs until the event loop has delivered the paint that shows the finished
@@ -100,6 +103,48 @@ void DrawGraphBoth(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * PointCount);
 }
 BENCHMARK(DrawGraphBoth)->Arg(1'000'000)->Arg(10'000'000)->Unit(benchmark::kMillisecond);
+
+// 10,000,000 points as a file of x = i and random y in 0..1000 loads: the bounds padded
+// by a tenth of their range.
+data::PlotRecord& RandomRecord()
+{
+    static std::unique_ptr<data::PlotRecord> record;
+    if (record == nullptr) {
+        constexpr int Count = 10'000'000;
+        record = std::make_unique<data::PlotRecord>();
+        data::Points points;
+        points.reserve(Count);
+        uint64_t seed = 88172645463325252ull;
+        for (int i = 0; i < Count; ++i) {
+            seed ^= seed << 13;
+            seed ^= seed >> 7;
+            seed ^= seed << 17;
+            points.push_back({ real::Real::FromInt(i), real::Real::NearestRatio(int64_t(seed % 1'000'000), 1000) });
+        }
+        record->WorldBounds.XMin = real::Real::FromInt(-(Count - 1) / 10);
+        record->WorldBounds.XMax = real::Real::FromInt(Count - 1 + (Count - 1) / 10);
+        record->WorldBounds.YMin = real::Real::FromInt(-100);
+        record->WorldBounds.YMax = real::Real::FromInt(1100);
+        (void)record->DataSets.Append(std::make_unique<data::DataSet>(std::move(points), "RED", "BOTH", "random.txt"));
+    }
+    return *record;
+}
+
+void RandomY350(benchmark::State& state)
+{
+    data::PlotRecord& record = RandomRecord();
+    constexpr int Side = 350;
+    std::vector<std::uint32_t> pixels(std::size_t(Side) * Side);
+    for (auto _ : state) {
+        std::fill(pixels.begin(), pixels.end(), 0xffffffffu);
+        platform::HDC dc = platform::CreatePixelDC(pixels.data(), Side, Side);
+        plot::DrawGraphInArea(dc, record, { 0, 0, Side, Side });
+        platform::DeleteDC(dc);
+        benchmark::DoNotOptimize(pixels.data());
+    }
+    state.SetItemsProcessed(state.iterations() * 10'000'000);
+}
+BENCHMARK(RandomY350)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BaselineQPainter(benchmark::State& state)
 {

@@ -6,6 +6,7 @@
 
 #include "platform/Gdi.hpp"
 #include "platform/qt/ImageRaster.hpp"
+#include "platform/qt/RasterQueue.hpp"
 
 #include <QColor>
 #include <QFontMetrics>
@@ -241,12 +242,16 @@ private:
 };
 
 // Straight into a 32-bit image: one-pixel solid lines by the Bresenham walk, markers as
-// outlined fills, each segment drawn as it comes; dashed pens, wide pens and text go
-// to QPainter on the same image, in call order.
+// outlined fills; dashed pens, wide pens and text go to QPainter on the same image, in
+// call order. Where the image is large and the process may use more than one CPU, the
+// lines and markers go through a RasterQueue, drawn by several threads whenever it is
+// full and before anything goes to QPainter; elsewhere each is drawn as it comes.
 class RasterDrawing final : public Drawing {
 public:
     RasterDrawing(QImage& image, QPainter& painter)
         : Raster(reinterpret_cast<uint32_t*>(image.bits()), image.bytesPerLine() / 4, image.width(), image.height())
+        , Queue(Raster, reinterpret_cast<const uint32_t*>(image.constBits()), image.width(), image.height())
+        , Queued(Queue.Pays())
         , Painted(painter)
     {
     }
@@ -264,26 +269,29 @@ public:
         const unsigned dy = unsigned(to.y()) - unsigned(from.y());
         if ((dx + reach > 2 * reach || dy + reach > 2 * reach) && Filter.Repeats(from.x(), from.y(), to.x(), to.y()))
             return;
-        Raster.Line(from.x(), from.y(), to.x(), to.y(), RunColour);
+        if (Queued)
+            Queue.Line(from.x(), from.y(), to.x(), to.y(), RunColour);
+        else
+            Raster.Line(from.x(), from.y(), to.x(), to.y(), RunColour);
     }
 
     void Marker(const GdiObject& pen, const MarkerRect& marker) override
     {
-        RunPen = nullptr;
-        if (!OnePixelSolid(pen)) {
-            DrawMarkers();
-            Painted.Marker(pen, marker);
+        if (&pen == MarkerPen) {
+            // The batch under way goes on, with nothing in between.
+            Markers.Add(pen, marker);
+            if (Markers.Full())
+                DrawMarkers();
             return;
         }
-        if (Painted.Pending())
-            Painted.Flush();
-        QueueMarker(Markers, Filter, Broken, pen, marker, [this] { DrawMarkers(); });
+        StartMarkers(pen, marker);
     }
 
     void Text(QPoint at, const QString& text) override
     {
         RunPen = nullptr;
         DrawMarkers();
+        DrawQueue();
         Filter.EndRun();
         Painted.Text(at, text);
     }
@@ -293,6 +301,7 @@ public:
     void PenChanged() override
     {
         RunPen = nullptr;
+        MarkerPen = nullptr;
         Broken = true;
         Filter.EndRun();
         Painted.PenChanged();
@@ -301,12 +310,15 @@ public:
     void Flush() override
     {
         DrawMarkers();
+        DrawQueue();
         Painted.Flush();
     }
 
     void Drop() override
     {
         Markers.Drop();
+        MarkerPen = nullptr;
+        Queue.Drop();
         Painted.Drop();
     }
 
@@ -318,6 +330,7 @@ private:
     {
         if (!OnePixelSolid(pen)) {
             DrawMarkers();
+            DrawQueue();
             Painted.Line(pen, from, to);
             return false;
         }
@@ -326,28 +339,67 @@ private:
         DrawMarkers();
         if (!Filter.Reserved())
             Filter.Reserve();
+        if (Queued && !Queue.Reserved())
+            Queue.Reserve();
         RunPen = &pen;
         RunColour = Pixel(pen);
         return true;
     }
 
+    // A marker in another pen than the batch's, or after something else: a dashed or
+    // wide one goes to QPainter; a solid one joins or starts a batch. Kept out of Marker,
+    // which runs once a point.
+    [[gnu::noinline]] void StartMarkers(const GdiObject& pen, const MarkerRect& marker)
+    {
+        RunPen = nullptr;
+        if (!OnePixelSolid(pen)) {
+            DrawMarkers();
+            DrawQueue();
+            Painted.Marker(pen, marker);
+            return;
+        }
+        if (Painted.Pending())
+            Painted.Flush();
+        QueueMarker(Markers, Filter, Broken, pen, marker, [this] { DrawMarkers(); });
+        if (!Markers.Empty())
+            MarkerPen = &pen;
+    }
+
     void DrawMarkers()
     {
+        MarkerPen = nullptr;
         if (Markers.Empty())
             return;
         const uint32_t pen = Pixel(Markers.Pen());
+        if (Queued) {
+            if (!Queue.Reserved())
+                Queue.Reserve();
+            Markers.Take(Filter, [this, pen](const MarkerRect& m) { Queue.Marker(m.Left, m.Top, m.Right, m.Bottom, pen); });
+            return;
+        }
         Markers.Take(Filter, [this, pen](const MarkerRect& m) {
             Raster.Marker(m.Left, m.Top, m.Right, m.Bottom, pen, WhitePixel);
         });
     }
 
+    // Draws the queued lines and markers: before QPainter draws on the image, and at the end.
+    void DrawQueue()
+    {
+        if (Queued)
+            Queue.Flush();
+    }
+
     ImageRaster Raster;
+    RasterQueue Queue;
+    const bool Queued;  // lines and markers go through Queue
     PainterDrawing Painted;  // dashes, wide pens and text
     RepeatFilter Filter;
     MarkerBatch Markers;
     bool Broken = false;  // a new pen since the last marker
     // The pen of the run of solid lines under way, nothing else pending; null otherwise.
     const GdiObject* RunPen = nullptr;
+    // The pen of the batch of markers under way, nothing else since; null otherwise.
+    const GdiObject* MarkerPen = nullptr;
     uint32_t RunColour = 0;
 };
 

@@ -19,21 +19,31 @@ Wide CeilDiv(Wide n, Wide d) { return (n + d - 1) / d; }
 
 void ImageRaster::Clipped(int x0, int y0, int x1, int y1, uint32_t color) const
 {
+    // Every pixel of the walk lies between its ends on each axis: both ends beyond the same
+    // edge set nothing. Most segments that miss the rectangle end here, before the wide
+    // arithmetic below.
+    if ((x0 < Left && x1 < Left) || (x0 >= Right && x1 >= Right) || (y0 < Top && y1 < Top)
+        || (y0 >= Bottom && y1 >= Bottom))
+        return;
     const int64_t dx = Abs(int64_t(x1) - x0);
     const int64_t dy = Abs(int64_t(y1) - y0);
     if (dx == 0 && dy == 0)
         return;
     // The walk in terms of its longer ("major") axis a and its shorter one b: pixel i is
-    // (a0 + sa i, b0 + sb q(i)) with q(i) = floor((2 m i + M) / (2 M)), 0 <= i < M.
+    // (a0 + sa i, b0 + sb q(i)) with q(i) = floor((2 m i + M) / (2 M)), 0 <= i < M. The
+    // walk does not change when both ends move by the same amount: a0 and b0 are taken
+    // from the rectangle's corner, which puts the rectangle at 0..aSize-1 x 0..bSize-1.
+    const int64_t x0r = int64_t(x0) - Left;
+    const int64_t y0r = int64_t(y0) - Top;
     const bool xMajor = dx >= dy;
     const int64_t M = xMajor ? dx : dy;
     const int64_t m = xMajor ? dy : dx;
-    const int64_t a0 = xMajor ? x0 : y0;
-    const int64_t b0 = xMajor ? y0 : x0;
+    const int64_t a0 = xMajor ? x0r : y0r;
+    const int64_t b0 = xMajor ? y0r : x0r;
     const int sa = (xMajor ? x1 >= x0 : y1 >= y0) ? 1 : -1;
     const int sb = (xMajor ? y1 >= y0 : x1 >= x0) ? 1 : -1;
-    const int64_t aSize = xMajor ? Width : Height;
-    const int64_t bSize = xMajor ? Height : Width;
+    const int64_t aSize = xMajor ? Right - Left : Bottom - Top;
+    const int64_t bSize = xMajor ? Bottom - Top : Right - Left;
 
     // The steps whose major coordinate lies in the image.
     Wide first = 0;
@@ -69,8 +79,8 @@ void ImageRaster::Clipped(int x0, int y0, int x1, int y1, uint32_t color) const
     int64_t e = int64_t(scaled - Wide(2) * M * q) + 2 * m - 2 * M;
     const int64_t a = a0 + sa * int64_t(first);
     const int64_t b = b0 + sb * q;
-    const int64_t x = xMajor ? a : b;
-    const int64_t y = xMajor ? b : a;
+    const int64_t x = (xMajor ? a : b) + Left;
+    const int64_t y = (xMajor ? b : a) + Top;
     Walk(Bits + y * PixelsPerLine + x, int64_t(last - first), e, M, m, xMajor, sa, sb, color);
 }
 
@@ -104,25 +114,25 @@ void ImageRaster::Walk(uint32_t* p, int64_t left, int64_t e, int64_t M, int64_t 
     }
 }
 
-void ImageRaster::Row(int y, int from, int to, uint32_t color) const
+void ImageRaster::Row(int64_t y, int64_t from, int64_t to, uint32_t color) const
 {
-    if (y < 0 || y >= Height)
+    if (y < Top || y >= Bottom)
         return;
-    from = std::max(from, 0);
-    to = std::min(to, Width - 1);
+    from = std::max<int64_t>(from, Left);
+    to = std::min<int64_t>(to, Right - 1);
     if (from <= to) {
         uint32_t* row = Bits + std::ptrdiff_t(y) * PixelsPerLine;
         std::fill(row + from, row + to + 1, color);
     }
 }
 
-void ImageRaster::Column(int x, int from, int to, uint32_t color) const
+void ImageRaster::Column(int64_t x, int64_t from, int64_t to, uint32_t color) const
 {
-    if (x < 0 || x >= Width)
+    if (x < Left || x >= Right)
         return;
-    from = std::max(from, 0);
-    to = std::min(to, Height - 1);
-    for (int y = from; y <= to; ++y)
+    from = std::max<int64_t>(from, Top);
+    to = std::min<int64_t>(to, Bottom - 1);
+    for (int64_t y = from; y <= to; ++y)
         Bits[std::ptrdiff_t(y) * PixelsPerLine + x] = color;
 }
 
@@ -132,7 +142,7 @@ void ImageRaster::Marker(int left, int top, int right, int bottom, uint32_t pen,
         return;
     const int r = right - 1;
     const int b = bottom - 1;
-    if (left >= 0 && top >= 0 && right <= Width && bottom <= Height) {
+    if (left >= Left && top >= Top && right <= Right && bottom <= Bottom) {
         // All of it in the image, as nearly every marker is: row by row, top to bottom,
         // with no clipping; the same pixels as the outline over the fill below.
         const int w = right - left;
@@ -149,11 +159,11 @@ void ImageRaster::Marker(int left, int top, int right, int bottom, uint32_t pen,
             std::fill(row + PixelsPerLine, row + PixelsPerLine + w, pen);
         return;
     }
-    if (r - left >= 2) {
-        const int from = std::max(top + 1, 0);
-        const int to = std::min(b - 1, Height - 1);
-        for (int y = from; y <= to; ++y)
-            Row(y, left + 1, r - 1, fill);
+    if (int64_t(r) - left >= 2) {
+        const int64_t from = std::max<int64_t>(int64_t(top) + 1, Top);
+        const int64_t to = std::min<int64_t>(int64_t(b) - 1, Bottom - 1);
+        for (int64_t y = from; y <= to; ++y)
+            Row(y, int64_t(left) + 1, int64_t(r) - 1, fill);
     }
     Row(top, left, r, pen);
     Row(b, left, r, pen);

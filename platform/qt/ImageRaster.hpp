@@ -18,15 +18,36 @@ namespace platform {
 // along the other: e.g. (0,0) to (5,2) sets (0,0) (1,0) (2,1) (3,1) (4,2). That form lets
 // a line reaching far outside the image start and stop at its first and last pixel
 // inside it, with exactly the pixels the whole walk would set there.
+// A raster may be restricted to a rectangle of its image (Within): it then sets only the
+// pixels of that rectangle, exactly those that the whole image's raster would set there,
+// so that rasters restricted to rectangles that tile the image together draw the same
+// picture as one, each on its own thread.
 class ImageRaster {
 public:
     // `pixelsPerLine` is the distance from one row to the next, in pixels.
     ImageRaster(uint32_t* bits, std::ptrdiff_t pixelsPerLine, int width, int height)
         : Bits(bits)
         , PixelsPerLine(pixelsPerLine)
-        , Width(width)
-        , Height(height)
+        , Left(0)
+        , Top(0)
+        , Right(width)
+        , Bottom(height)
     {
+    }
+
+    // The same raster, setting only pixels in left..right-1 x top..bottom-1 as well.
+    ImageRaster Within(int left, int top, int right, int bottom) const
+    {
+        ImageRaster within = *this;
+        within.Left = left > Left ? left : Left;
+        within.Top = top > Top ? top : Top;
+        within.Right = right < Right ? right : Right;
+        within.Bottom = bottom < Bottom ? bottom : Bottom;
+        if (within.Right < within.Left)
+            within.Right = within.Left;
+        if (within.Bottom < within.Top)
+            within.Bottom = within.Top;
+        return within;
     }
 
     // Sets the pixels of the walk from (x0, y0) up to, not including, (x1, y1).
@@ -43,18 +64,27 @@ private:
     // e (see Line) is `e`.
     void Walk(uint32_t* p, int64_t left, int64_t e, int64_t M, int64_t m, bool xMajor, int sa, int sb,
         uint32_t color) const;
-    void Row(int y, int from, int to, uint32_t color) const;  // x in from..to, clipped
-    void Column(int x, int from, int to, uint32_t color) const;  // y in from..to, clipped
+    void Row(int64_t y, int64_t from, int64_t to, uint32_t color) const;  // x in from..to, clipped
+    void Column(int64_t x, int64_t from, int64_t to, uint32_t color) const;  // y in from..to, clipped
+    bool Inside(int x, int y) const
+    {
+        // Unsigned differences: one comparison for each axis, and no overflow at the ends
+        // of the int range.
+        return unsigned(x) - unsigned(Left) < unsigned(Right - Left) && unsigned(y) - unsigned(Top) < unsigned(Bottom - Top);
+    }
 
-    uint32_t* Bits;
+    uint32_t* Bits;  // pixel (0, 0) of the image
     std::ptrdiff_t PixelsPerLine;
-    int Width;
-    int Height;
+    // The pixels that may be set: Left..Right-1 x Top..Bottom-1.
+    int Left;
+    int Top;
+    int Right;
+    int Bottom;
 };
 
 inline void ImageRaster::Line(int x0, int y0, int x1, int y1, uint32_t color) const
 {
-    if (x0 >= 0 && x0 < Width && y0 >= 0 && y0 < Height && x1 >= 0 && x1 < Width && y1 >= 0 && y1 < Height) {
+    if (Inside(x0, y0) && Inside(x1, y1)) {
         // All of it in the image: the walk as defined, M steps.
         const int dx = x1 > x0 ? x1 - x0 : x0 - x1;
         const int dy = y1 > y0 ? y0 - y1 : y1 - y0;

@@ -1,0 +1,264 @@
+// Drawing shared between threads must give the picture of drawing each call as it comes,
+// bit for bit: random lines (every octant, across the bands' edges, reaching far outside
+// the image and to the ends of the int range) and overlapping markers of several colours
+// go once straight through an ImageRaster and once through a RasterQueue of several
+// bands, and the two images are compared. Through a device context, the same with text
+// and dashed lines in between, against the same drawing on one CPU.
+#include "platform/Gdi.hpp"
+#include "platform/Window.hpp"
+#include "platform/qt/DrawThreads.hpp"
+#include "platform/qt/ImageRaster.hpp"
+#include "platform/qt/QtDeviceContext.hpp"
+#include "platform/qt/RasterQueue.hpp"
+
+#include <QColor>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <sched.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace platform;
+
+class Random {
+public:
+    explicit Random(uint64_t seed) : State(seed) {}
+    uint32_t Next()
+    {
+        State = State * 6364136223846793005ull + 1442695040888963407ull;
+        return uint32_t(State >> 33);
+    }
+    int Between(int low, int high) { return int(int64_t(low) + int64_t(Next() % uint64_t(int64_t(high) - low + 1))); }
+
+private:
+    uint64_t State;
+};
+
+struct Call {
+    bool IsMarker;
+    int A, B, C, D;
+    uint32_t Color;
+};
+
+constexpr int W = 397;  // not a multiple of the bands' alignment
+constexpr int H = 283;
+constexpr uint32_t Colors[] = { 0xFFC81E5Au, 0xFF1E5AC8u, 0xFF000000u, 0xFF20A040u };
+
+// One of the far coordinates a line may reach: the int16 ends, beyond them, the int ends.
+int Far(Random& random)
+{
+    static const int ends[] = { -32768, 32767, -100000, 100000, INT_MIN / 2, INT_MAX / 2, INT_MIN + 1, INT_MAX };
+    return ends[random.Next() % (sizeof ends / sizeof ends[0])];
+}
+
+// Calls of the given shape, in runs of one colour and kind.
+std::vector<Call> Calls(const std::string& shape, int count, uint64_t seed)
+{
+    Random random(seed);
+    std::vector<Call> calls;
+    int x = W / 2, y = H / 2;
+    uint32_t color = Colors[0];
+    bool markers = false;
+    for (int i = 0; i < count; ++i) {
+        if (random.Next() % 97 == 0) {
+            color = Colors[random.Next() % 4];
+            markers = random.Next() % 3 == 0;
+        }
+        int nx, ny;
+        if (shape == "columns") {  // along x, as data sorted by x draws
+            nx = x + random.Between(0, 3);
+            if (nx >= W + 20)
+                nx = -20;
+            ny = random.Between(-30, H + 30);
+        } else if (shape == "rows") {  // along y in a narrow stripe of columns
+            ny = y + random.Between(0, 2);
+            if (ny >= H + 20)
+                ny = -20;
+            nx = random.Between(150, 175);
+        } else {  // anywhere, now and then far outside
+            nx = random.Next() % 8 == 0 ? Far(random) : random.Between(-60, W + 60);
+            ny = random.Next() % 8 == 0 ? Far(random) : random.Between(-60, H + 60);
+        }
+        if (markers) {
+            const int hw = random.Between(0, 25), hh = random.Between(0, 15);
+            const int cx = std::clamp(nx, INT_MIN + 32, INT_MAX - 32), cy = std::clamp(ny, INT_MIN + 32, INT_MAX - 32);
+            calls.push_back({ true, cx - hw, cy - hh, cx + hw + 1, cy + hh + 1, color });
+        } else {
+            calls.push_back({ false, x, y, nx, ny, color });
+        }
+        x = nx;
+        y = ny;
+    }
+    return calls;
+}
+
+QImage Grey()
+{
+    QImage image(W, H, QImage::Format_RGB32);
+    image.fill(QColor::fromRgb(0xFF808080u));
+    return image;
+}
+
+ImageRaster RasterOf(QImage& image)
+{
+    return ImageRaster(reinterpret_cast<uint32_t*>(image.bits()), image.bytesPerLine() / 4, image.width(), image.height());
+}
+
+// The first few pixels that differ, and how many.
+int Differences(const QImage& got, const QImage& want)
+{
+    int differing = 0;
+    for (int y = 0; y < want.height(); ++y)
+        for (int x = 0; x < want.width(); ++x)
+            if (got.pixel(x, y) != want.pixel(x, y) && ++differing <= 5)
+                ADD_FAILURE() << "pixel " << x << ", " << y << std::hex << ": " << got.pixel(x, y) << " instead of "
+                              << want.pixel(x, y);
+    return differing;
+}
+
+TEST(RasterQueue, BandsDrawWhatTheCallsDrawInOrder)
+{
+    // More calls than one half holds, so that the threads draw one half while the next
+    // fills; flushed in the middle too.
+    const int count = int(RasterQueue::Capacity) * 2 + 777;
+    for (const std::string shape : { "columns", "rows", "anywhere" })
+        for (int parts : { 1, 2, 5, 16 }) {
+            SCOPED_TRACE(shape + ", " + std::to_string(parts) + " bands");
+            const std::vector<Call> calls = Calls(shape, count, 7 + parts);
+            QImage want = Grey();
+            const ImageRaster serial = RasterOf(want);
+            for (const Call& c : calls)
+                if (c.IsMarker)
+                    serial.Marker(c.A, c.B, c.C, c.D, c.Color, 0xFFFFFFFFu);
+                else
+                    serial.Line(c.A, c.B, c.C, c.D, c.Color);
+
+            QImage got = Grey();
+            RasterQueue queue(RasterOf(got), reinterpret_cast<const uint32_t*>(got.constBits()), W, H, parts);
+            ASSERT_TRUE(queue.Pays());
+            queue.Reserve();
+            for (std::size_t i = 0; i < calls.size(); ++i) {
+                const Call& c = calls[i];
+                if (c.IsMarker)
+                    queue.Marker(c.A, c.B, c.C, c.D, c.Color);
+                else
+                    queue.Line(c.A, c.B, c.C, c.D, c.Color);
+                if (i == calls.size() / 3)
+                    queue.Flush();
+            }
+            queue.Flush();
+            EXPECT_EQ(Differences(got, want), 0);
+        }
+}
+
+TEST(RasterQueue, DroppedCallsAreNotDrawn)
+{
+    QImage got = Grey();
+    RasterQueue queue(RasterOf(got), reinterpret_cast<const uint32_t*>(got.constBits()), W, H, 4);
+    queue.Reserve();
+    for (int i = 0; i < 5000; ++i)
+        queue.Line(0, i % H, W - 1, (i * 7) % H, Colors[0]);
+    queue.Drop();
+    queue.Marker(10, 10, 20, 20, Colors[1]);
+    queue.Flush();
+    QImage want = Grey();
+    RasterOf(want).Marker(10, 10, 20, 20, Colors[1], 0xFFFFFFFFu);
+    EXPECT_EQ(Differences(got, want), 0);
+}
+
+// Restricts the process to one CPU while it lives: the device context then draws each
+// call as it comes, as it always did.
+class OneCpu {
+public:
+    OneCpu()
+    {
+        CPU_ZERO(&Before);
+        Restricted = sched_getaffinity(0, sizeof Before, &Before) == 0;
+        if (Restricted) {
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+                if (CPU_ISSET(cpu, &Before)) {
+                    CPU_SET(cpu, &one);
+                    break;
+                }
+            Restricted = sched_setaffinity(0, sizeof one, &one) == 0;
+        }
+    }
+    ~OneCpu()
+    {
+        if (Restricted)
+            sched_setaffinity(0, sizeof Before, &Before);
+    }
+    bool Restricted = false;
+
+private:
+    cpu_set_t Before;
+};
+
+void StartQt()
+{
+    static int argc = 1;
+    static char name[] = "RasterQueueTest";
+    static char* argv[] = { name, nullptr };
+    StartPlatform(argc, argv);
+}
+
+// Polylines and markers in several pens through a device context, with text and a dashed
+// line among them, on an image large enough to be shared between threads.
+QImage DrawThroughDc(const std::vector<Call>& calls)
+{
+    StartQt();
+    QImage image(640, 480, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    DeviceContext dc;
+    EXPECT_TRUE(dc.Begin(&image));
+    HPEN pens[] = { CreatePen(PS_SOLID, 1, RGB(200, 30, 90)), CreatePen(PS_SOLID, 1, RGB(30, 90, 200)),
+        CreatePen(PS_DASH, 1, RGB(0, 0, 0)), CreatePen(PS_SOLID, 3, RGB(20, 160, 64)) };
+    HGDIOBJ previous = SelectObject(&dc, pens[0]);
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        const Call& c = calls[i];
+        if (i % 5000 == 0) {
+            SelectObject(&dc, pens[(i / 5000) % 4]);
+            MoveTo(&dc, c.A, c.B);
+        }
+        if (i % 7919 == 0)
+            TextOut(&dc, c.A % 600, c.B % 460, "0.25", 4);
+        if (c.IsMarker)
+            Rectangle(&dc, c.A, c.B, c.C, c.D);
+        else
+            LineTo(&dc, c.C, c.D);
+    }
+    SelectObject(&dc, previous);
+    for (HPEN pen : pens)
+        DeleteObject(pen);
+    dc.End();
+    return image;
+}
+
+TEST(RasterQueue, DeviceContextDrawsAsOnOneCpu)
+{
+    std::vector<Call> calls = Calls("columns", 60000, 3);
+    const std::vector<Call> more = Calls("anywhere", 30000, 4);
+    calls.insert(calls.end(), more.begin(), more.end());
+    const QImage shared = DrawThroughDc(calls);
+    QImage alone;
+    {
+        OneCpu one;
+        ASSERT_TRUE(one.Restricted);
+        ASSERT_EQ(DrawThreads::Usable(), 1);
+        alone = DrawThroughDc(calls);
+    }
+    EXPECT_EQ(Differences(shared, alone), 0);
+}
+
+}  // namespace
