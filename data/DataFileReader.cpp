@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <condition_variable>
 #include <cstring>
 #include <type_traits>
+#include <memory>
+#include <mutex>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -81,6 +84,87 @@ std::size_t LastCut(std::string_view bytes)
 
 }  // namespace
 
+// The threads that read the pieces, started with the first block that is cut and kept,
+// waiting, until the read ends: starting a thread costs about as long as reading a piece,
+// and threads started one after another for each block left the later ones little to do.
+// Each round runs one job on every thread of the crew and on the calling thread, and ends
+// when all of them have returned from it.
+class DataFileReader::Crew {
+public:
+    ~Crew() { Stop(); }
+
+    // Runs job(true) on up to `helpers` threads (as many as the system starts) and
+    // job(false) on the calling thread; returns once every call has returned.
+    template <typename Job>
+    void Run(std::size_t helpers, Job& job)
+    {
+        try {
+            // The room comes first: a thread started must be kept to be joined.
+            Threads.reserve(helpers);
+            while (Threads.size() < helpers)
+                Threads.push_back(StartThread([this] { Serve(); }));
+        } catch (const std::exception&) {
+            // A thread that cannot be started leaves its share to the others and to the
+            // calling thread.
+        }
+        {
+            std::lock_guard lock(Lock);
+            Work = [](void* j) { (*static_cast<Job*>(j))(true); };
+            WorkOn = &job;
+            Busy = Threads.size();
+            ++Round;
+        }
+        Wake.notify_all();
+        job(false);
+        std::unique_lock lock(Lock);
+        Done.wait(lock, [this] { return Busy == 0; });
+    }
+
+    // Ends the threads; the next round starts them afresh.
+    void Stop()
+    {
+        {
+            std::lock_guard lock(Lock);
+            Quit = true;
+        }
+        Wake.notify_all();
+        for (std::thread& thread : Threads)
+            thread.join();
+        Threads.clear();
+        Quit = false;
+    }
+
+private:
+    void Serve()
+    {
+        std::uint64_t seen = 0;
+        std::unique_lock lock(Lock);
+        for (;;) {
+            Wake.wait(lock, [this, seen] { return Quit || Round != seen; });
+            if (Quit)
+                return;
+            seen = Round;
+            void (*work)(void*) = Work;
+            void* on = WorkOn;
+            lock.unlock();
+            work(on);
+            lock.lock();
+            if (--Busy == 0)
+                Done.notify_one();
+        }
+    }
+
+    std::vector<std::thread> Threads;
+    std::mutex Lock;
+    std::condition_variable Wake;
+    std::condition_variable Done;
+    void (*Work)(void*) = nullptr;
+    void* WorkOn = nullptr;
+    std::size_t Busy = 0;
+    std::uint64_t Round = 0;
+    bool Quit = false;
+};
+
 // One piece of a block, read on its own thread as if it were a file of its own.
 struct DataFileReader::Piece {
     std::string_view Bytes;
@@ -126,6 +210,8 @@ DataFileReader::~DataFileReader() = default;
 void DataFileReader::ReleasePieces()
 {
     std::vector<Piece>().swap(Pieces);
+    if (Helpers)
+        Helpers->Stop();
 }
 
 bool DataFileReader::Steady() const
@@ -405,32 +491,19 @@ void DataFileReader::ReadPieces(std::string_view bytes)
 
     const std::size_t likely = LikelyPoints(bytes.size());
     {
-        std::vector<std::thread> threads;
         std::atomic<std::size_t> next { 0 };
-        const auto readPieces = [this, &pieces, &next] {
+        std::atomic<bool> roomPrepared { false };
+        // The first helper makes the room of the points ready before it reads pieces; the
+        // calling thread reads pieces from the start, until none is left.
+        auto job = [this, &pieces, &next, &roomPrepared, likely](bool helper) {
+            if (helper && !roomPrepared.exchange(true))
+                PrepareRoom(Target, likely);
             for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < pieces.size();)
                 ReadPiece(pieces[i]);
         };
-        const std::size_t helpers = std::min<std::size_t>(Threads, pieces.size()) - 1;
-        // The room for the threads comes first: a thread started must be kept to be joined.
-        bool room = true;
-        try {
-            threads.reserve(helpers + 1);
-        } catch (const std::bad_alloc&) {
-            room = false;
-        }
-        try {
-            for (std::size_t i = 0; room && i < helpers; ++i)
-                threads.push_back(StartThread(readPieces));
-            if (room)
-                threads.push_back(StartThread([this, likely] { PrepareRoom(Target, likely); }));
-        } catch (const std::exception&) {
-            // A thread that cannot be started leaves its pieces to the others and to the
-            // calling thread, which reads until none is left.
-        }
-        readPieces();
-        for (std::thread& thread : threads)
-            thread.join();
+        if (!Helpers)
+            Helpers = std::make_unique<Crew>();
+        Helpers->Run(std::min<std::size_t>(Threads, pieces.size()) - 1, job);
     }
 
     const std::uint64_t firstLine = PlainScanner ? PlainScanner->Line() : Table->Line();
