@@ -101,8 +101,9 @@ public:
         try {
             // The room comes first: a thread started must be kept to be joined.
             Threads.reserve(helpers);
+            // A thread started now waits for the round after the last one.
             while (Threads.size() < helpers)
-                Threads.push_back(StartThread([this] { Serve(); }));
+                Threads.push_back(StartThread([this, seen = Round] { Serve(seen); }));
         } catch (const std::exception&) {
             // A thread that cannot be started leaves its share to the others and to the
             // calling thread.
@@ -135,9 +136,8 @@ public:
     }
 
 private:
-    void Serve()
+    void Serve(std::uint64_t seen)
     {
-        std::uint64_t seen = 0;
         std::unique_lock lock(Lock);
         for (;;) {
             Wake.wait(lock, [this, seen] { return Quit || Round != seen; });
@@ -209,6 +209,8 @@ DataFileReader::~DataFileReader() = default;
 // Once the read has ended, the pieces' room is given back.
 void DataFileReader::ReleasePieces()
 {
+    if (Joining)
+        return;
     std::vector<Piece>().swap(Pieces);
     if (Helpers)
         Helpers->Stop();
@@ -427,26 +429,34 @@ void DataFileReader::ReadPiece(Piece& piece) const
     }
 }
 
-// Makes the memory of the points that a block is likely to add ready for them, while the
-// threads read it: a long list would otherwise have each of its pages found empty and
-// filled in turn on the calling thread, at the cost of a fifth of the whole read. The
-// list's contents are not touched.
-static void PrepareRoom(const data::Points& target, std::size_t points)
+// The memory of the points that a block is likely to add, in whole pages: the room after
+// the list's points, at most `points` of them.
+struct Room {
+    std::uintptr_t From = 0;
+    std::uintptr_t To = 0;
+};
+
+static Room RoomFor(const data::Points& target, std::size_t points)
+{
+    const std::size_t room = std::min(points, target.capacity() - target.size());
+    constexpr std::uintptr_t page = 4096;
+    const auto from = reinterpret_cast<std::uintptr_t>(target.data() + target.size());
+    const auto to = reinterpret_cast<std::uintptr_t>(target.data() + target.size() + room);
+    return { (from + page - 1) & ~(page - 1), to & ~(page - 1) };
+}
+
+// Makes the room ready for the points, while the threads read them: a long list would
+// otherwise have each of its pages found empty and filled in turn on the calling thread,
+// at the cost of a fifth of the whole read. The memory's contents are not touched, so the
+// points may be written into it meanwhile; if the list has moved by then, the pages made
+// ready are the system's or another allocation's, whose contents stay as well.
+static void PrepareRoom(Room room)
 {
 #ifdef MADV_POPULATE_WRITE
-    const std::size_t room = std::min(points, target.capacity() - target.size());
-    if (room == 0)
-        return;
-    constexpr std::uintptr_t page = 4096;
-    auto from = reinterpret_cast<std::uintptr_t>(target.data() + target.size());
-    auto to = reinterpret_cast<std::uintptr_t>(target.data() + target.size() + room);
-    from = (from + page - 1) & ~(page - 1);
-    to &= ~(page - 1);
-    if (from < to)
-        ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+    if (room.From < room.To)
+        ::madvise(reinterpret_cast<void*>(room.From), room.To - room.From, MADV_POPULATE_WRITE);
 #else
-    (void)target;
-    (void)points;
+    (void)room;
 #endif
 }
 
@@ -489,28 +499,12 @@ void DataFileReader::ReadPieces(std::string_view bytes)
         return;
     }
 
-    const std::size_t likely = LikelyPoints(bytes.size());
-    {
-        std::atomic<std::size_t> next { 0 };
-        std::atomic<bool> roomPrepared { false };
-        // The first helper makes the room of the points ready before it reads pieces; the
-        // calling thread reads pieces from the start, until none is left.
-        auto job = [this, &pieces, &next, &roomPrepared, likely](bool helper) {
-            if (helper && !roomPrepared.exchange(true))
-                PrepareRoom(Target, likely);
-            for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < pieces.size();)
-                ReadPiece(pieces[i]);
-        };
-        if (!Helpers)
-            Helpers = std::make_unique<Crew>();
-        Helpers->Run(std::min<std::size_t>(Threads, pieces.size()) - 1, job);
-    }
-
     const std::uint64_t firstLine = PlainScanner ? PlainScanner->Line() : Table->Line();
     const std::uint64_t rowsBefore = Table ? Table->Rows() : 0;
     std::uint64_t lines = 0;
     std::uint64_t rows = 0;
-    for (Piece& piece : pieces) {
+    // Takes the points of the next piece in order; false once the read stops there.
+    const auto take = [&](Piece& piece) {
         if (piece.Problem == ReadProblem::OutOfMemory) {
             // A helper thread may run short where the calling thread does not: the system
             // can refuse a thread the room of its own heap. Only a second failure here is
@@ -527,7 +521,7 @@ void DataFileReader::ReadPieces(std::string_view bytes)
         SkippedInPieces += piece.Skipped;
         CountSkipped();
         if (!Append(piece.Values))
-            return;
+            return false;
         if (piece.Problem == ReadProblem::BadToken) {
             Result.Problem = ReadProblem::BadToken;
             Result.TokenError = piece.TokenError;
@@ -535,18 +529,70 @@ void DataFileReader::ReadPieces(std::string_view bytes)
             Result.TokenLength = piece.TokenLength;
             Result.Token = std::move(piece.Token);
             Stopped = true;
-            return;
+            return false;
         }
         if (piece.Problem == ReadProblem::OutOfMemory) {
             Fail(ReadProblem::OutOfMemory);
-            return;
+            return false;
         }
         if (piece.Ended) {
             Stopped = true;
-            return;
+            return false;
         }
         lines += piece.Lines;
         rows += piece.Rows;
+        return true;
+    };
+
+    // The calling thread reads pieces too, and between them takes in order the points of
+    // every piece read so far, so that little is left to take once the last piece is read.
+    // The helpers touch only their pieces and the room, never the list or the reader.
+    std::vector<std::atomic<bool>> read;  // each piece's, once it is read
+    try {
+        read = std::vector<std::atomic<bool>>(pieces.size());
+        if (!Helpers)
+            Helpers = std::make_unique<Crew>();
+    } catch (const std::bad_alloc&) {
+        FeedInOrder(bytes);
+        return;
+    }
+    std::atomic<std::size_t> next { 0 };
+    std::atomic<bool> wanted { true };  // false once the read stopped: no further piece is read
+    std::atomic<bool> roomPrepared { false };
+    const Room room = RoomFor(Target, LikelyPoints(bytes.size()));
+    bool going = true;
+    auto job = [&](bool helper) {
+        if (helper && !roomPrepared.exchange(true))
+            PrepareRoom(room);
+        std::size_t taken = 0;
+        const auto takeRead = [&] {
+            while (going && taken < pieces.size() && read[taken].load(std::memory_order_acquire))
+                going = take(pieces[taken++]);
+            if (!going)
+                wanted.store(false, std::memory_order_relaxed);
+        };
+        for (std::size_t i; wanted.load(std::memory_order_relaxed) && (i = next.fetch_add(1, std::memory_order_relaxed)) < pieces.size();) {
+            ReadPiece(pieces[i]);
+            read[i].store(true, std::memory_order_release);
+            read[i].notify_one();
+            if (!helper)
+                takeRead();
+        }
+        if (helper)
+            return;
+        while (going && taken < pieces.size()) {
+            read[taken].wait(false, std::memory_order_acquire);
+            takeRead();
+        }
+    };
+    // A failure while the helpers still read gives the pieces back only once they are done.
+    Joining = true;
+    Helpers->Run(std::min<std::size_t>(Threads, pieces.size()) - 1, job);
+    Joining = false;
+    if (!going) {
+        if (Result.Problem == ReadProblem::OutOfMemory)
+            ReleasePieces();
+        return;
     }
     if (PlainScanner)
         PlainScanner->SkipPast(lines);
@@ -586,7 +632,7 @@ void DataFileReader::FeedBlock(std::string_view block)
     } else if (Threads == 1 && block.size() - at >= 4 * PieceBytes) {
         // On one core the points go straight into the list: its pages made ready in one
         // step cost less than each found empty in turn.
-        PrepareRoom(Target, LikelyPoints(block.size() - at));
+        PrepareRoom(RoomFor(Target, LikelyPoints(block.size() - at)));
     }
     FeedInOrder(block.substr(at));
 }

@@ -117,6 +117,7 @@ private:
     std::uint64_t SkippedInPieces = 0;
     std::vector<Piece> Pieces;      // kept from block to block, with the room of their values
     std::unique_ptr<Crew> Helpers;  // the threads that read pieces, once a block was cut
+    bool Joining = false;           // they may still be reading the pieces
     std::size_t PointsBefore;       // in Target when the read began
     std::uint64_t BytesFed = 0;     // the blocks so far, the current one included
     std::size_t PointsSoFar = 0;    // the points of the blocks before the current one
