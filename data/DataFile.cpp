@@ -5,12 +5,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <fcntl.h>
 #include <limits>
 #include <memory>
 #include <new>
 #include <optional>
 #include <poll.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <thread>
@@ -44,11 +46,24 @@ void ReserveFromFileSize(data::Points& points, std::uint64_t bytesRead, std::uin
     }
 }
 
+// A list this large gives its unused room back to the system where it lies.
+constexpr std::size_t ReleaseInPlaceBytes = std::size_t(64) << 20;
+
 // Gives back what growing left unused once it is more than a third of the points' size.
+// A large list keeps its room and gives back its whole pages instead (which the list may
+// still use, found empty): copying it to a list of its size would cost as long as a tenth
+// of its load, and the room of an estimate that was too high is mostly never written.
 void TrimToSize(data::Points& points)
 {
     if (points.capacity() - points.size() <= points.size() / 3)
         return;
+    if (points.capacity() * sizeof(data::DataPoint) >= ReleaseInPlaceBytes) {
+        constexpr std::uintptr_t page = 4096;
+        const auto from = (reinterpret_cast<std::uintptr_t>(points.data() + points.size()) + page - 1) & ~(page - 1);
+        const auto to = reinterpret_cast<std::uintptr_t>(points.data() + points.capacity()) & ~(page - 1);
+        if (from < to && ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED) == 0)
+            return;
+    }
     try {
         points.shrink_to_fit();
     } catch (const std::exception&) {
