@@ -2,9 +2,12 @@
 // the program is started, its window found by its title, and then it is sent a
 // _NET_WM_PING every 2 ms (the message a window manager sends to see whether a window
 // still answers) and its picture is read every 5 ms. Three cases:
-//   - a file of 10,000,000 points named on the command line: the longest time without an
-//     answer from the first answer on (the load, and the drawing at its end), and the time
-//     from the start to the first complete picture (the one that stays);
+//   - a file of 10,000,000 points named on the command line (other sizes in
+//     PLOTRAX_ANSWERBENCH_POINTS, a comma-separated list: "10000000,50000000"): the longest
+//     time without an answer from the first answer on (the load, and the drawing at its
+//     end), the time from the start to the first complete picture (the one that stays),
+//     and where that time went: up to the first answer (the program's and the toolkit's
+//     start, the window shown), the load (up to the gap of the drawing) and the drawing;
 //   - standard input that stalls for 2 s before its data comes: the longest gap;
 //   - --follow on a file that is written 10 times, slowly or fast: the time from the last
 //     write to the picture that shows it.
@@ -57,7 +60,7 @@ std::string TempFolder()
 }
 
 // A file of `points` "x y" lines, made once.
-std::string PointsFile(int points)
+std::string PointsFile(long long points)
 {
     const std::string path = TempFolder() + "/points-" + std::to_string(points) + ".txt";
     if (std::filesystem::exists(path))
@@ -67,9 +70,9 @@ std::string PointsFile(int points)
         std::abort();
     std::uint32_t seed = 12345;
     char line[64];
-    for (int i = 0; i < points; ++i) {
+    for (long long i = 0; i < points; ++i) {
         seed = seed * 1664525u + 1013904223u;
-        const int n = std::snprintf(line, sizeof line, "%d %.6f\n", i, double(seed >> 8) / double(1 << 24) * 1000.0);
+        const int n = std::snprintf(line, sizeof line, "%lld %.6f\n", i, double(seed >> 8) / double(1 << 24) * 1000.0);
         std::fwrite(line, 1, std::size_t(n), file);
     }
     std::fclose(file);
@@ -231,6 +234,22 @@ public:
         return first;
     }
 
+    // Whether the window has answered all through the last `span`, never `gap` without an
+    // answer.
+    bool AnsweringFor(Clock::duration span, Clock::duration gap) const
+    {
+        const Clock::time_point now = Clock::now();
+        Clock::time_point later = now;
+        for (auto answer = Answers.rbegin(); answer != Answers.rend(); ++answer) {
+            if (later - *answer > gap)
+                return false;
+            if (*answer <= now - span)
+                return true;
+            later = *answer;
+        }
+        return false;
+    }
+
     // Whether the picture has stayed the same for `quiet`.
     bool Settled(Clock::duration quiet) const
     {
@@ -318,10 +337,31 @@ bool ReadyOrSkip(benchmark::State& state, Probe& probe)
     return true;
 }
 
-// A file of 10,000,000 points named on the command line.
+// The sizes of the large file: PLOTRAX_ANSWERBENCH_POINTS, else 10,000,000 points.
+void LargeFileSizes(benchmark::internal::Benchmark* bench)
+{
+    bool any = false;
+    if (const char* list = std::getenv("PLOTRAX_ANSWERBENCH_POINTS")) {
+        for (const char* at = list; *at != '\0';) {
+            char* end = nullptr;
+            const long long points = std::strtoll(at, &end, 10);
+            if (end == at)
+                break;
+            if (points > 0) {
+                bench->Arg(points);
+                any = true;
+            }
+            at = *end == ',' ? end + 1 : end;
+        }
+    }
+    if (!any)
+        bench->Arg(10'000'000);
+}
+
+// A large file named on the command line.
 void BM_AnswersWhileALargeFileLoads(benchmark::State& state)
 {
-    const std::string file = PointsFile(int(state.range(0)));
+    const std::string file = PointsFile(state.range(0));
     for (auto _ : state) {
         Probe probe;
         if (!ReadyOrSkip(state, probe))
@@ -333,7 +373,14 @@ void BM_AnswersWhileALargeFileLoads(benchmark::State& state)
             state.SkipWithError("no window appeared");
             return;
         }
-        probe.Watch([&] { return Clock::now() - start > std::chrono::seconds(6) && probe.Settled(std::chrono::seconds(1)); });
+        // Done once the picture has stayed for a second while the window answered all the
+        // time (a drawing that holds the loop changes nothing on screen either), or after
+        // 2 minutes.
+        probe.Watch([&] {
+            return (probe.Settled(std::chrono::seconds(1))
+                    && probe.AnsweringFor(std::chrono::seconds(1), std::chrono::milliseconds(100)))
+                || Clock::now() - start > std::chrono::minutes(2);
+        });
         Stop(pid);
         const auto picture = probe.FirstOfLastPicture(start);
         const Clock::time_point firstAnswer = probe.Answers.empty() ? start : probe.Answers.front();
@@ -348,10 +395,15 @@ void BM_AnswersWhileALargeFileLoads(benchmark::State& state)
                     std::fprintf(stderr, "gap of %.0f ms from %.0f ms after the start\n",
                                  Ms(probe.Answers[i] - probe.Answers[i - 1]), Ms(probe.Answers[i - 1] - start));
         state.counters["longest_gap_ms"] = probe.LongestGap(firstAnswer, end);
-        state.counters["longest_load_gap_ms"] = probe.LongestGap(firstAnswer, probe.DrawingGapStart(end));
+        const Clock::time_point drawing = probe.DrawingGapStart(end);
+        state.counters["longest_load_gap_ms"] = probe.LongestGap(firstAnswer, drawing);
+        // The drawing's gap, when it held the loop over 50 ms; else 0, and the load ends
+        // with the picture.
+        state.counters["load_end_ms"] = Ms(drawing - start);
+        state.counters["drawing_ms"] = Ms(end - drawing);
     }
 }
-BENCHMARK(BM_AnswersWhileALargeFileLoads)->Arg(10'000'000)->Iterations(1)->Repetitions(3)->UseManualTime()
+BENCHMARK(BM_AnswersWhileALargeFileLoads)->Apply(LargeFileSizes)->Iterations(1)->Repetitions(3)->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
 // Standard input that sends nothing for 2 s, then two points.

@@ -3,7 +3,8 @@
 # files git knows, as they are now), and checks what comes out: the source package and
 # `dpkg-buildpackage -us -uc -b` without any lintian error or warning, a valid metainfo
 # and desktop file, the manual page naming every option of --help, the icons at their
-# sizes and of one design, a stripped program that tells the package's version.
+# sizes and of one design, a stripped program that tells the package's version, and its
+# printer module where the program finds it.
 #
 #   package_check.sh SOURCE-FOLDER
 #
@@ -115,6 +116,20 @@ grep -qx 'Exec=plotrax %F' "$entry" || fail "the desktop entry does not hand eve
 
 # The program: stripped, and its version is the package's.
 readelf -S "$root/usr/bin/plotrax" | grep -q '\.symtab' && fail "/usr/bin/plotrax is not stripped"
+# The printer module, where the program looks for it relative to itself, stripped too; the
+# program itself does not link the print libraries, which come with the module's
+# dependencies instead.
+module=usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/plotrax/plotrax-printer.so
+if [ -f "$root/$module" ]; then
+  readelf -S "$root/$module" | grep -q '\.symtab' && fail "/$module is not stripped"
+else
+  fail "the package lacks /$module"
+fi
+readelf -d "$root/usr/bin/plotrax" | grep -E 'NEEDED.*(libcups|PrintSupport)' && fail "/usr/bin/plotrax links the print libraries"
+depends=$(dpkg-deb -f "$deb" Depends)
+for library in libcups2 libqt6printsupport6; do
+  grep -q "$library" <<<"$depends" || fail "the package does not depend on $library: $depends"
+done
 told=$("$root/usr/bin/plotrax" --version)
 [ "$told" = "plotrax $upstream" ] || fail "plotrax --version said '$told', not 'plotrax $upstream'"
 

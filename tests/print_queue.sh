@@ -10,8 +10,9 @@
 # labels on it (as the recording backend draws them: PLOTRAX_RECORDED_LABELS names the
 # RecordedLabels tool, which the build sets). A print server that takes the connection and
 # never answers, one that trickles its answers a byte at a time (python3), one that answers
-# the look-up but trickles at the job, and the queue after cupsreject, must end in the
-# failure box too, with nothing queued; the seconds each took are printed. With PLOTRAX given, the program itself then runs under Xvfb and Alt+P in
+# the look-up but trickles at the job, the queue after cupsreject, and a copy of the print
+# driver without the printer module beside it, must end in the failure box too, with
+# nothing queued; the seconds each took are printed. With PLOTRAX given, the program itself then runs under Xvfb and Alt+P in
 # its window must give a second such job. Set PLOTRAX_PRINT_OUT to a folder to keep the PDF and a picture of it.
 # Without root or without CUPS the test says so and exits 77 (skipped) when it is run by
 # hand; inside `make test` (PLOTRAX_NO_SKIP=1) it fails instead.
@@ -255,6 +256,17 @@ grep -q "Printer Initialization failed" "$dir/rejected.err" || { cat "$dir/rejec
 [ -z "$(lpstat -o 2>/dev/null)" ] || fail "a job is queued on a rejecting queue: $(lpstat -o)"
 [ "$(lpstat -W completed -o 2>/dev/null | wc -l)" -eq 1 ] || fail "a job went through a rejecting queue"
 cupsaccept $queue || fail "cupsaccept failed"
+
+# A program without its printer module (an installation that lacks it): with a default
+# printer that takes jobs, the failure box still shows, and the program ends normally.
+mkdir "$dir/no-module"
+cp "$driver" "$dir/no-module/" || fail "could not copy the print driver"
+timeout 60 "$dir/no-module/$(basename "$driver")" >"$dir/no-module.out" 2>"$dir/no-module.err"
+code=$?
+[ "$code" -eq 1 ] || { cat "$dir/no-module.err"; fail "Print without the printer module gave exit code $code, not 1"; }
+grep -q "Printer Initialization failed" "$dir/no-module.err" || { cat "$dir/no-module.err"; fail "no failure box without the printer module"; }
+[ -z "$(lpstat -o 2>/dev/null)" ] || fail "a job is queued without the printer module: $(lpstat -o)"
+[ "$(lpstat -W completed -o 2>/dev/null | wc -l)" -eq 1 ] || fail "a job went through without the printer module"
 
 # A print server that answers the look-up (it passes requests on to the daemon) and then
 # trickles its answer to the job being made, as above: handing the document over gets 30 s
