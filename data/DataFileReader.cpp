@@ -116,9 +116,17 @@ public:
             ++Round;
         }
         Wake.notify_all();
+        // The helpers work on the caller's objects: the round ends only once they are done,
+        // however the calling thread leaves it.
+        struct WaitForHelpers {
+            Crew& Of;
+            ~WaitForHelpers()
+            {
+                std::unique_lock lock(Of.Lock);
+                Of.Done.wait(lock, [this] { return Of.Busy == 0; });
+            }
+        } waitForHelpers { *this };
         job(false);
-        std::unique_lock lock(Lock);
-        Done.wait(lock, [this] { return Busy == 0; });
     }
 
     // Ends the threads; the next round starts them afresh.
