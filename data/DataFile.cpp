@@ -5,13 +5,18 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <fcntl.h>
 #include <limits>
 #include <memory>
 #include <new>
 #include <optional>
 #include <poll.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
+#include <utility>
 #include <unistd.h>
 
 namespace data {
@@ -41,11 +46,24 @@ void ReserveFromFileSize(data::Points& points, std::uint64_t bytesRead, std::uin
     }
 }
 
+// A list this large gives its unused room back to the system where it lies.
+constexpr std::size_t ReleaseInPlaceBytes = std::size_t(64) << 20;
+
 // Gives back what growing left unused once it is more than a third of the points' size.
+// A large list keeps its room and gives back its whole pages instead (which the list may
+// still use, found empty): copying it to a list of its size would cost as long as a tenth
+// of its load, and the room of an estimate that was too high is mostly never written.
 void TrimToSize(data::Points& points)
 {
     if (points.capacity() - points.size() <= points.size() / 3)
         return;
+    if (points.capacity() * sizeof(data::DataPoint) >= ReleaseInPlaceBytes) {
+        constexpr std::uintptr_t page = 4096;
+        const auto from = (reinterpret_cast<std::uintptr_t>(points.data() + points.size()) + page - 1) & ~(page - 1);
+        const auto to = reinterpret_cast<std::uintptr_t>(points.data() + points.capacity()) & ~(page - 1);
+        if (from < to && ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED) == 0)
+            return;
+    }
     try {
         points.shrink_to_fit();
     } catch (const std::exception&) {
@@ -68,6 +86,60 @@ bool WaitForBytes(int fd, ReadProgress& progress, std::uint64_t done)
     }
 }
 
+// The next block of a regular file, read on a thread of its own while the block before is
+// parsed, so that copying the bytes out of the system's cache costs the load no time of
+// its own. Reads are made in the file's order, each as the loop would make it.
+class ReadAhead {
+public:
+    explicit ReadAhead(std::size_t blockBytes) : Spare(new (std::nothrow) char[blockBytes]) { }
+    ~ReadAhead() { Wait(); }
+
+    // Starts reading `wanted` bytes of `fd` into the spare block; false when it cannot.
+    bool Start(int fd, std::size_t wanted)
+    {
+        if (!Spare)
+            return false;
+        try {
+            Reader = std::thread([this, fd, wanted] { Read(fd, wanted); });
+        } catch (const std::system_error&) {
+            return false;
+        }
+        return true;
+    }
+
+    // The read started last, once it has ended: its bytes are then in `block`, whose
+    // former buffer becomes the spare. Got < 0 with Error set when it failed.
+    void Take(std::unique_ptr<char[]>& block, ssize_t& got, int& error)
+    {
+        Wait();
+        std::swap(block, Spare);
+        got = Got;
+        error = Error;
+    }
+
+    void Wait()
+    {
+        if (Reader.joinable())
+            Reader.join();
+    }
+
+private:
+    void Read(int fd, std::size_t wanted)
+    {
+        for (;;) {
+            Got = ::read(fd, Spare.get(), wanted);
+            Error = Got < 0 ? errno : 0;
+            if (Got >= 0 || Error != EINTR)
+                return;
+        }
+    }
+
+    std::unique_ptr<char[]> Spare;
+    std::thread Reader;
+    ssize_t Got = 0;
+    int Error = 0;
+};
+
 ReadOutcome ReadBlocks(int fd, std::optional<std::uint64_t> sizeAtOpen, data::Points& points,
                        const ReaderOptions& options, bool& stopped)
 {
@@ -88,6 +160,11 @@ ReadOutcome ReadBlocks(int fd, std::optional<std::uint64_t> sizeAtOpen, data::Po
         reader.Fail(ReadProblem::OutOfMemory);
         return reader.Outcome();
     }
+    // A file read in large blocks reads the next one ahead.
+    std::optional<ReadAhead> ahead;
+    if (sizeAtOpen && blockBytes > DataFileBlockBytes)
+        ahead.emplace(blockBytes);
+    bool aheadStarted = false;
     std::uint64_t bytesRead = 0;
     bool first = true;
     ReadProgress* progress = CurrentReadProgress();
@@ -103,7 +180,15 @@ ReadOutcome ReadBlocks(int fd, std::optional<std::uint64_t> sizeAtOpen, data::Po
             stopped = true;
             break;
         }
-        const ssize_t got = ::read(fd, block.get(), wanted);
+        ssize_t got = 0;
+        if (aheadStarted) {
+            int error = 0;
+            ahead->Take(block, got, error);
+            aheadStarted = false;
+            errno = error;
+        } else {
+            got = ::read(fd, block.get(), wanted);
+        }
         if (got < 0) {
             if (errno == EINTR)
                 continue;
@@ -130,6 +215,8 @@ ReadOutcome ReadBlocks(int fd, std::optional<std::uint64_t> sizeAtOpen, data::Po
         bytesRead += std::uint64_t(got);
         if (progress != nullptr)
             progress->Read(bytesRead, fileBytes);
+        if (ahead && bytesRead < limit)
+            aheadStarted = ahead->Start(fd, std::size_t(std::min<std::uint64_t>(blockBytes, limit - bytesRead)));
         if (!reader.Feed(std::string_view(block.get(), std::size_t(got))))
             break;
         ReserveFromFileSize(points, bytesRead, fileBytes);
@@ -139,6 +226,9 @@ ReadOutcome ReadBlocks(int fd, std::optional<std::uint64_t> sizeAtOpen, data::Po
             break;
         }
     }
+    // A read ahead that is not wanted (the read stopped) ends before the file is closed.
+    if (ahead)
+        ahead->Wait();
     if (progress != nullptr)
         progress->Closed();
     TrimToSize(points);

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <condition_variable>
 #include <cstring>
 #include <type_traits>
+#include <memory>
+#include <mutex>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -81,6 +84,95 @@ std::size_t LastCut(std::string_view bytes)
 
 }  // namespace
 
+// The threads that read the pieces, started with the first block that is cut and kept,
+// waiting, until the read ends: starting a thread costs about as long as reading a piece,
+// and threads started one after another for each block left the later ones little to do.
+// Each round runs one job on every thread of the crew and on the calling thread, and ends
+// when all of them have returned from it.
+class DataFileReader::Crew {
+public:
+    ~Crew() { Stop(); }
+
+    // Runs job(true) on up to `helpers` threads (as many as the system starts) and
+    // job(false) on the calling thread; returns once every call has returned.
+    template <typename Job>
+    void Run(std::size_t helpers, Job& job)
+    {
+        try {
+            // The room comes first: a thread started must be kept to be joined.
+            Threads.reserve(helpers);
+            // A thread started now waits for the round after the last one.
+            while (Threads.size() < helpers)
+                Threads.push_back(StartThread([this, seen = Round] { Serve(seen); }));
+        } catch (const std::exception&) {
+            // A thread that cannot be started leaves its share to the others and to the
+            // calling thread.
+        }
+        {
+            std::lock_guard lock(Lock);
+            Work = [](void* j) { (*static_cast<Job*>(j))(true); };
+            WorkOn = &job;
+            Busy = Threads.size();
+            ++Round;
+        }
+        Wake.notify_all();
+        // The helpers work on the caller's objects: the round ends only once they are done,
+        // however the calling thread leaves it.
+        struct WaitForHelpers {
+            Crew& Of;
+            ~WaitForHelpers()
+            {
+                std::unique_lock lock(Of.Lock);
+                Of.Done.wait(lock, [this] { return Of.Busy == 0; });
+            }
+        } waitForHelpers { *this };
+        job(false);
+    }
+
+    // Ends the threads; the next round starts them afresh.
+    void Stop()
+    {
+        {
+            std::lock_guard lock(Lock);
+            Quit = true;
+        }
+        Wake.notify_all();
+        for (std::thread& thread : Threads)
+            thread.join();
+        Threads.clear();
+        Quit = false;
+    }
+
+private:
+    void Serve(std::uint64_t seen)
+    {
+        std::unique_lock lock(Lock);
+        for (;;) {
+            Wake.wait(lock, [this, seen] { return Quit || Round != seen; });
+            if (Quit)
+                return;
+            seen = Round;
+            void (*work)(void*) = Work;
+            void* on = WorkOn;
+            lock.unlock();
+            work(on);
+            lock.lock();
+            if (--Busy == 0)
+                Done.notify_one();
+        }
+    }
+
+    std::vector<std::thread> Threads;
+    std::mutex Lock;
+    std::condition_variable Wake;
+    std::condition_variable Done;
+    void (*Work)(void*) = nullptr;
+    void* WorkOn = nullptr;
+    std::size_t Busy = 0;
+    std::uint64_t Round = 0;
+    bool Quit = false;
+};
+
 // One piece of a block, read on its own thread as if it were a file of its own.
 struct DataFileReader::Piece {
     std::string_view Bytes;
@@ -125,7 +217,11 @@ DataFileReader::~DataFileReader() = default;
 // Once the read has ended, the pieces' room is given back.
 void DataFileReader::ReleasePieces()
 {
+    if (Joining)
+        return;
     std::vector<Piece>().swap(Pieces);
+    if (Helpers)
+        Helpers->Stop();
 }
 
 bool DataFileReader::Steady() const
@@ -341,26 +437,34 @@ void DataFileReader::ReadPiece(Piece& piece) const
     }
 }
 
-// Makes the memory of the points that a block is likely to add ready for them, while the
-// threads read it: a long list would otherwise have each of its pages found empty and
-// filled in turn on the calling thread, at the cost of a fifth of the whole read. The
-// list's contents are not touched.
-static void PrepareRoom(const data::Points& target, std::size_t points)
+// The memory of the points that a block is likely to add, in whole pages: the room after
+// the list's points, at most `points` of them.
+struct Room {
+    std::uintptr_t From = 0;
+    std::uintptr_t To = 0;
+};
+
+static Room RoomFor(const data::Points& target, std::size_t points)
+{
+    const std::size_t room = std::min(points, target.capacity() - target.size());
+    constexpr std::uintptr_t page = 4096;
+    const auto from = reinterpret_cast<std::uintptr_t>(target.data() + target.size());
+    const auto to = reinterpret_cast<std::uintptr_t>(target.data() + target.size() + room);
+    return { (from + page - 1) & ~(page - 1), to & ~(page - 1) };
+}
+
+// Makes the room ready for the points, while the threads read them: a long list would
+// otherwise have each of its pages found empty and filled in turn on the calling thread,
+// at the cost of a fifth of the whole read. The memory's contents are not touched, so the
+// points may be written into it meanwhile; if the list has moved by then, the pages made
+// ready are the system's or another allocation's, whose contents stay as well.
+static void PrepareRoom(Room room)
 {
 #ifdef MADV_POPULATE_WRITE
-    const std::size_t room = std::min(points, target.capacity() - target.size());
-    if (room == 0)
-        return;
-    constexpr std::uintptr_t page = 4096;
-    auto from = reinterpret_cast<std::uintptr_t>(target.data() + target.size());
-    auto to = reinterpret_cast<std::uintptr_t>(target.data() + target.size() + room);
-    from = (from + page - 1) & ~(page - 1);
-    to &= ~(page - 1);
-    if (from < to)
-        ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+    if (room.From < room.To)
+        ::madvise(reinterpret_cast<void*>(room.From), room.To - room.From, MADV_POPULATE_WRITE);
 #else
-    (void)target;
-    (void)points;
+    (void)room;
 #endif
 }
 
@@ -403,41 +507,12 @@ void DataFileReader::ReadPieces(std::string_view bytes)
         return;
     }
 
-    const std::size_t likely = LikelyPoints(bytes.size());
-    {
-        std::vector<std::thread> threads;
-        std::atomic<std::size_t> next { 0 };
-        const auto readPieces = [this, &pieces, &next] {
-            for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < pieces.size();)
-                ReadPiece(pieces[i]);
-        };
-        const std::size_t helpers = std::min<std::size_t>(Threads, pieces.size()) - 1;
-        // The room for the threads comes first: a thread started must be kept to be joined.
-        bool room = true;
-        try {
-            threads.reserve(helpers + 1);
-        } catch (const std::bad_alloc&) {
-            room = false;
-        }
-        try {
-            for (std::size_t i = 0; room && i < helpers; ++i)
-                threads.push_back(StartThread(readPieces));
-            if (room)
-                threads.push_back(StartThread([this, likely] { PrepareRoom(Target, likely); }));
-        } catch (const std::exception&) {
-            // A thread that cannot be started leaves its pieces to the others and to the
-            // calling thread, which reads until none is left.
-        }
-        readPieces();
-        for (std::thread& thread : threads)
-            thread.join();
-    }
-
     const std::uint64_t firstLine = PlainScanner ? PlainScanner->Line() : Table->Line();
     const std::uint64_t rowsBefore = Table ? Table->Rows() : 0;
     std::uint64_t lines = 0;
     std::uint64_t rows = 0;
-    for (Piece& piece : pieces) {
+    // Takes the points of the next piece in order; false once the read stops there.
+    const auto take = [&](Piece& piece) {
         if (piece.Problem == ReadProblem::OutOfMemory) {
             // A helper thread may run short where the calling thread does not: the system
             // can refuse a thread the room of its own heap. Only a second failure here is
@@ -454,7 +529,7 @@ void DataFileReader::ReadPieces(std::string_view bytes)
         SkippedInPieces += piece.Skipped;
         CountSkipped();
         if (!Append(piece.Values))
-            return;
+            return false;
         if (piece.Problem == ReadProblem::BadToken) {
             Result.Problem = ReadProblem::BadToken;
             Result.TokenError = piece.TokenError;
@@ -462,18 +537,70 @@ void DataFileReader::ReadPieces(std::string_view bytes)
             Result.TokenLength = piece.TokenLength;
             Result.Token = std::move(piece.Token);
             Stopped = true;
-            return;
+            return false;
         }
         if (piece.Problem == ReadProblem::OutOfMemory) {
             Fail(ReadProblem::OutOfMemory);
-            return;
+            return false;
         }
         if (piece.Ended) {
             Stopped = true;
-            return;
+            return false;
         }
         lines += piece.Lines;
         rows += piece.Rows;
+        return true;
+    };
+
+    // The calling thread reads pieces too, and between them takes in order the points of
+    // every piece read so far, so that little is left to take once the last piece is read.
+    // The helpers touch only their pieces and the room, never the list or the reader.
+    std::vector<std::atomic<bool>> read;  // each piece's, once it is read
+    try {
+        read = std::vector<std::atomic<bool>>(pieces.size());
+        if (!Helpers)
+            Helpers = std::make_unique<Crew>();
+    } catch (const std::bad_alloc&) {
+        FeedInOrder(bytes);
+        return;
+    }
+    std::atomic<std::size_t> next { 0 };
+    std::atomic<bool> wanted { true };  // false once the read stopped: no further piece is read
+    std::atomic<bool> roomPrepared { false };
+    const Room room = RoomFor(Target, LikelyPoints(bytes.size()));
+    bool going = true;
+    auto job = [&](bool helper) {
+        if (helper && !roomPrepared.exchange(true))
+            PrepareRoom(room);
+        std::size_t taken = 0;
+        const auto takeRead = [&] {
+            while (going && taken < pieces.size() && read[taken].load(std::memory_order_acquire))
+                going = take(pieces[taken++]);
+            if (!going)
+                wanted.store(false, std::memory_order_relaxed);
+        };
+        for (std::size_t i; wanted.load(std::memory_order_relaxed) && (i = next.fetch_add(1, std::memory_order_relaxed)) < pieces.size();) {
+            ReadPiece(pieces[i]);
+            read[i].store(true, std::memory_order_release);
+            read[i].notify_one();
+            if (!helper)
+                takeRead();
+        }
+        if (helper)
+            return;
+        while (going && taken < pieces.size()) {
+            read[taken].wait(false, std::memory_order_acquire);
+            takeRead();
+        }
+    };
+    // A failure while the helpers still read gives the pieces back only once they are done.
+    Joining = true;
+    Helpers->Run(std::min<std::size_t>(Threads, pieces.size()) - 1, job);
+    Joining = false;
+    if (!going) {
+        if (Result.Problem == ReadProblem::OutOfMemory)
+            ReleasePieces();
+        return;
     }
     if (PlainScanner)
         PlainScanner->SkipPast(lines);
@@ -513,7 +640,7 @@ void DataFileReader::FeedBlock(std::string_view block)
     } else if (Threads == 1 && block.size() - at >= 4 * PieceBytes) {
         // On one core the points go straight into the list: its pages made ready in one
         // step cost less than each found empty in turn.
-        PrepareRoom(Target, LikelyPoints(block.size() - at));
+        PrepareRoom(RoomFor(Target, LikelyPoints(block.size() - at)));
     }
     FeedInOrder(block.substr(at));
 }

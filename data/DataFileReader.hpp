@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,9 +44,10 @@ struct ReadOutcome {
 // ReaderOptions) each row gives one point. Reading stops at the end of the data or at the
 // first bad token. It reads bytes, not files: ReadDataFile gives it the blocks, in any
 // sizes. A large block is cut at line ends into pieces read on several threads, which have
-// all ended when Feed returns; the result is the same as reading it in order, except that
-// when memory runs out the points kept may stop at another point (they are always the
-// first ones of the file).
+// all been read when Feed returns (the threads wait for the next block, and end with the
+// read: Finish, Fail, Cut or the reader's end); the result is the same as reading it in
+// order, except that when memory runs out the points kept may stop at another point (they
+// are always the first ones of the file).
 class DataFileReader {
 public:
     explicit DataFileReader(data::Points& points, const ReaderOptions& options = {});
@@ -84,6 +86,7 @@ public:
 
 private:
     struct Piece;
+    class Crew;
 
     void FeedBlock(std::string_view block);
     void FeedInOrder(std::string_view bytes);
@@ -113,6 +116,8 @@ private:
     std::size_t PieceBytes = MinPieceBytes;
     std::uint64_t SkippedInPieces = 0;
     std::vector<Piece> Pieces;      // kept from block to block, with the room of their values
+    std::unique_ptr<Crew> Helpers;  // the threads that read pieces, once a block was cut
+    bool Joining = false;           // they may still be reading the pieces
     std::size_t PointsBefore;       // in Target when the read began
     std::uint64_t BytesFed = 0;     // the blocks so far, the current one included
     std::size_t PointsSoFar = 0;    // the points of the blocks before the current one

@@ -132,16 +132,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         (isX ? xs : ys).push_back(v);
     }
 
-    // The same values as points, through the batch form of the steps.
+    // The same values as points, through the batch form of the steps, in both widths of
+    // vectors.
     const std::size_t n = std::max(xs.size(), ys.size());
     std::vector<data::DataPoint> points;
     for (std::size_t i = 0; i < n; ++i)
         points.push_back({ xs.empty() ? Real() : xs[i % xs.size()], ys.empty() ? Real() : ys[i % ys.size()] });
-    std::vector<plot::DevicePoint> mapped(points.size());
-    mapper.MapPoints(points.data(), points.size(), mapped.data());
-    for (std::size_t i = 0; i < n; ++i) {
-        Require(mapped[i].X == frame.MapX(points[i].X), true, points[i].X, mapped[i].X, frame.MapX(points[i].X));
-        Require(mapped[i].Y == frame.MapY(points[i].Y), false, points[i].Y, mapped[i].Y, frame.MapY(points[i].Y));
+    for (const bool wide : { true, false }) {
+        std::vector<plot::DevicePoint> mapped(points.size());
+        plot::UseWideVectors(wide);
+        mapper.MapPoints(points.data(), points.size(), mapped.data());
+        plot::UseWideVectors(true);
+        for (std::size_t i = 0; i < n; ++i) {
+            Require(mapped[i].X == frame.MapX(points[i].X), true, points[i].X, mapped[i].X, frame.MapX(points[i].X));
+            Require(mapped[i].Y == frame.MapY(points[i].Y), false, points[i].Y, mapped[i].Y, frame.MapY(points[i].Y));
+        }
     }
     return 0;
 }

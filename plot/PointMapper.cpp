@@ -80,7 +80,12 @@ PointMapper::Axis AxisOf(PlotFrame::AxisMapping mapping, real::Real min, real::R
     a.Constant = constant;
     switch (mapping) {
     case PlotFrame::AxisMapping::Middle:
+        // The same steps give the constant: d = v * 0 - 0 is a zero, p a zero, and r the
+        // constant itself, an integer, half a unit from every boundary; the factor keeps
+        // every value's difference 0, so no value is turned away by the checks of d.
         a.How = PointMapper::Axis::Kind::Constant;
+        a.Factor = 0;
+        a.Edge = constant;
         return a;
     case PlotFrame::AxisMapping::Halved:
         a.Factor = 0.5;
@@ -216,14 +221,114 @@ void PointMapper::MapByVectors(const data::DataPoint* points, std::size_t count,
 }
 #endif
 
+#if defined(__x86_64__)
+namespace {
+
+bool CanUseWideVectors()
+{
+    static const bool avx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+    return avx2;
+}
+
+bool WideVectorsWanted = true;
+
+}  // namespace
+
+// The steps of MapByVectors on two points at once: x and y of the first point in the lower
+// half of a 256-bit vector, those of the second in the upper half. No step fuses a
+// multiplication with an addition, so every lane rounds as ByDoubles does.
+template <bool Halved>
+[[gnu::target("avx2")]] void PointMapper::MapByWideVectors(const data::DataPoint* points, std::size_t count, DevicePoint* mapped) const
+{
+    static_assert(sizeof(data::DataPoint) == 12 && sizeof(DevicePoint) == 8);
+    const __m256d factor = _mm256_set_pd(Y.Factor, X.Factor, Y.Factor, X.Factor);
+    const __m256d origin = _mm256_set_pd(Y.Origin, X.Origin, Y.Origin, X.Origin);
+    const __m256d scale = _mm256_set_pd(Y.Scale, X.Scale, Y.Scale, X.Scale);
+    const __m256d edge = _mm256_set_pd(Y.Edge, X.Edge, Y.Edge, X.Edge);
+    const __m256d smallestValue = _mm256_set_pd(Y.SmallestValue, X.SmallestValue, Y.SmallestValue, X.SmallestValue);
+    const __m256d bound = _mm256_set_pd(Y.Bound, X.Bound, Y.Bound, X.Bound);
+    const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(INT64_MAX));
+    const __m256d zero = _mm256_setzero_pd();
+    const __m256d one = _mm256_set1_pd(1.0);
+    const __m128i offset = _mm_set1_epi32(65536);
+    const __m256i sixBytes = _mm256_set1_epi64x((int64_t { 1 } << 48) - 1);
+    const __m256i exponentByte = _mm256_set1_epi64x(0xFF);
+    const __m256i fraction = _mm256_set1_epi64x(((int64_t { 1 } << 39) - 1) << 13);
+    const __m256i signBit = _mm256_set1_epi64x(INT64_MIN);
+    const __m256i bias = _mm256_set1_epi64x(1023 - real::Real::ExponentBias);
+    // Each point is read as 16 bytes, its own 12 and 4 of the next, so the last point
+    // never is; a pair whose points the doubles do not all decide goes one axis at a time.
+    const std::size_t wide = count == 0 ? 0 : count - 1;
+    std::size_t i = 0;
+    for (; i + 2 <= wide; i += 2) {
+        const __m256i bytes = _mm256_inserti128_si256(
+            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&points[i]))),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(&points[i + 1])), 1);
+        const __m256i w = _mm256_and_si256(_mm256_unpacklo_epi64(bytes, _mm256_srli_si256(bytes, 6)), sixBytes);
+        const __m256i e = _mm256_and_si256(w, exponentByte);
+        __m256i bits = _mm256_or_si256(_mm256_and_si256(_mm256_slli_epi64(w, 16), signBit),
+                                       _mm256_slli_epi64(_mm256_add_epi64(e, bias), 52));
+        bits = _mm256_or_si256(bits, _mm256_and_si256(_mm256_slli_epi64(w, 5), fraction));
+        const __m256i isZero = _mm256_shuffle_epi32(_mm256_cmpeq_epi32(e, _mm256_setzero_si256()), _MM_SHUFFLE(2, 2, 0, 0));
+        bits = _mm256_andnot_si256(isZero, bits);
+        const __m256d v = _mm256_castsi256_pd(bits);
+
+        const __m256d d = _mm256_sub_pd(Halved ? _mm256_mul_pd(v, factor) : v, origin);
+        const __m256d ad = _mm256_and_pd(d, magnitude);
+        const __m256d p = _mm256_mul_pd(d, scale);
+        const __m256d r = _mm256_min_pd(_mm256_max_pd(_mm256_add_pd(edge, p), _mm256_set1_pd(-Held)), _mm256_set1_pd(Held));
+        const __m256d t = _mm256_add_pd(r, _mm256_set1_pd(Shift));
+        const __m256d frac = _mm256_sub_pd(t, _mm256_cvtepi32_pd(_mm256_cvttpd_epi32(t)));
+        const __m256d fromBoundary = _mm256_min_pd(frac, _mm256_sub_pd(one, frac));
+        __m256d decided = _mm256_and_pd(_mm256_cmp_pd(fromBoundary, bound, _CMP_GT_OS),
+                                        _mm256_cmp_pd(ad, _mm256_set1_pd(LargestDifference), _CMP_LE_OS));
+        decided = _mm256_and_pd(decided, _mm256_or_pd(_mm256_cmp_pd(ad, _mm256_set1_pd(SmallestDifference), _CMP_GE_OS),
+                                                      _mm256_cmp_pd(ad, zero, _CMP_EQ_OQ)));
+        if constexpr (Halved)
+            decided = _mm256_and_pd(decided, _mm256_or_pd(_mm256_cmp_pd(_mm256_and_pd(v, magnitude), smallestValue, _CMP_GE_OS),
+                                                          _mm256_cmp_pd(v, zero, _CMP_EQ_OQ)));
+        const __m256d held = _mm256_min_pd(_mm256_max_pd(t, _mm256_set1_pd(Lowest)), _mm256_set1_pd(Highest));
+        const __m128i xy = _mm_sub_epi32(_mm256_cvttpd_epi32(held), offset);
+        if (_mm256_movemask_pd(decided) == 15) [[likely]] {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(&mapped[i]), xy);
+        } else {
+            mapped[i] = { OnAxis(X, true, points[i].X), OnAxis(Y, false, points[i].Y) };
+            mapped[i + 1] = { OnAxis(X, true, points[i + 1].X), OnAxis(Y, false, points[i + 1].Y) };
+        }
+    }
+    for (; i < count; ++i)
+        mapped[i] = { OnAxis(X, true, points[i].X), OnAxis(Y, false, points[i].Y) };
+}
+#endif
+
+void UseWideVectors(bool wanted)
+{
+#if defined(__x86_64__)
+    WideVectorsWanted = wanted;
+#else
+    (void)wanted;
+#endif
+}
+
 void PointMapper::MapPoints(const data::DataPoint* points, std::size_t count, DevicePoint* mapped) const
 {
 #if defined(__SSE2__)
-    if (X.How == Axis::Kind::Doubles && Y.How == Axis::Kind::Doubles) {
-        if (X.Factor == 1.0 && Y.Factor == 1.0)
-            MapByVectors<false>(points, count, mapped);
-        else
+    // A constant axis goes through the same steps, its factor 0.
+    if (X.How != Axis::Kind::Reals && Y.How != Axis::Kind::Reals) {
+        const bool halved = X.Factor != 1.0 || Y.Factor != 1.0;
+#if defined(__x86_64__)
+        if (WideVectorsWanted && CanUseWideVectors()) {
+            if (halved)
+                MapByWideVectors<true>(points, count, mapped);
+            else
+                MapByWideVectors<false>(points, count, mapped);
+            return;
+        }
+#endif
+        if (halved)
             MapByVectors<true>(points, count, mapped);
+        else
+            MapByVectors<false>(points, count, mapped);
         return;
     }
 #endif

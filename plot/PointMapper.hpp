@@ -39,6 +39,8 @@ public:
     // What one axis needs. With Kind Doubles: device coordinate = nearest(Edge + (v *
     // Factor - Origin) * Scale), Factor 1/2 on a halved axis (Origin is then half the lower
     // bound), else 1; Scale is negative for y, whose device coordinates grow downwards.
+    // With Kind Constant the batch form takes the same steps with Factor, Origin and Scale
+    // 0 and Edge the constant.
     struct Axis {
         enum class Kind : uint8_t {
             Doubles,   // doubles first, the Reals near a rounding boundary
@@ -58,13 +60,19 @@ public:
 private:
     int OnAxis(const Axis& a, bool isX, real::Real v) const;
     [[gnu::noinline]] int ByReals(bool isX, real::Real v) const;
-    template <bool Halved>  // either axis halved
+    template <bool Halved>  // either axis halved (or constant)
     void MapByVectors(const data::DataPoint* points, std::size_t count, DevicePoint* mapped) const;
+    template <bool Halved>  // the same, two points at a time where the processor can
+    void MapByWideVectors(const data::DataPoint* points, std::size_t count, DevicePoint* mapped) const;
 
     const PlotFrame& Frame;
     Axis X;
     Axis Y;
     mutable std::size_t Exact = 0;
 };
+
+// For the program's tests: false maps points two coordinates at a time even where the
+// processor could take two points at once, so that both forms can be compared.
+void UseWideVectors(bool wanted);
 
 }  // namespace plot

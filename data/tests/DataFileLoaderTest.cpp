@@ -1,6 +1,7 @@
 #include "data/DataFileLoader.hpp"
 
 #include "data/DataFile.hpp"
+#include "data/DataFileReader.hpp"
 #include "data/SelectionCommands.hpp"
 
 #include "platform/Window.hpp"
@@ -17,6 +18,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <fcntl.h>
@@ -658,6 +660,34 @@ TEST(DataFile, ReadsTheSizeSeenAtOpen)
                           std::to_string(bytes.size()) + " bytes: it was cut short while it was read." +
                           (row.Points ? " The 99999 points read so far were loaded." : " No points were loaded from it."));
         }
+    }
+}
+
+// A file of several large blocks: each is read while the one before is parsed, on the
+// reader's threads, and what comes of it is what one thread reading the same bytes in order
+// gives, the bad token in the last block and its line included.
+TEST(DataFile, ReadsManyLargeBlocksAsInOrder)
+{
+    const TempFolder folder;
+    std::string bytes;
+    for (int i = 0; bytes.size() < 2 * data::DataFileLargeBlockBytes + data::DataFileBlockBytes; ++i)
+        bytes += std::to_string(i % 1000) + (i % 7 == 0 ? "\r\n" : " ") + std::to_string(i % 13 - 6) + "\n";
+    const std::size_t whole = bytes.size();
+    bytes += "5 6\n7 x8 9\n";
+    for (const std::size_t size : { whole, bytes.size() }) {
+        SCOPED_TRACE(size);
+        const std::string path = folder.Write("large.txt", bytes.substr(0, size));
+        data::Points inOrder;
+        data::DataFileReader reader(inOrder);
+        reader.SetThreads(1);
+        if (reader.Feed(std::string_view(bytes).substr(0, size)))
+            reader.Finish();
+        data::Points points;
+        const data::DataFileResult result = data::ReadDataFile(path, points);
+        EXPECT_TRUE(result.Opened);
+        EXPECT_EQ(result.Outcome, reader.Outcome());
+        EXPECT_EQ(result.Outcome.Problem, size == whole ? data::ReadProblem::None : data::ReadProblem::BadToken);
+        EXPECT_TRUE(points == inOrder) << points.size() << " points against " << inOrder.size();
     }
 }
 

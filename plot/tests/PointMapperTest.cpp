@@ -44,6 +44,8 @@ std::vector<FrameSetup> Setups()
         { "MiddleAndScaled", { 42, 9, 325, 270 }, r("5"), r("5"), r("0"), r("1"), M::Middle, M::Scaled },
         { "ScaleOverflow", { 42, 9, 325, 270 }, r("0"), Real::Smallest(), r("-2"), r("-2"), M::Middle, M::Middle },
         { "EmptyFrame", { 0, 0, 0, 0 }, r("0"), r("1"), r("0"), r("1"), M::Scaled, M::Scaled },
+        { "OnePixel", { 0, 0, 1, 1 }, r("-1000"), r("11000"), r("-61"), r("61"), M::Scaled, M::Scaled },
+        { "HalvedAndMiddle", { 42, 9, 325, 270 }, -max, max, r("3"), r("3"), M::Halved, M::Middle },
     };
 }
 
@@ -118,13 +120,16 @@ TEST_F(PointMapperTest, AgreesWithTheExactPathEverywhere)
             }
         }
         // A batch of points takes another form of the same steps: the same values in
-        // pairs, each x with ys shifted by a few places so every pairing of kinds occurs.
+        // pairs, each x with ys shifted by a few places so every pairing of kinds occurs,
+        // in either width of vectors, and an odd count that leaves one point alone.
         for (std::size_t shift : { 0, 1, 7 }) {
             data::Points points;
-            for (std::size_t i = 0; i < xs.size(); ++i)
+            for (std::size_t i = 0; i < xs.size() - shift; ++i)
                 points.push_back({ xs[i], ys[(i + shift) % ys.size()] });
             std::vector<DevicePoint> batch(points.size());
+            UseWideVectors(shift != 1);
             mapper.MapPoints(points.data(), points.size(), batch.data());
+            UseWideVectors(true);
             mapped += 2 * points.size();
             for (std::size_t i = 0; i < points.size(); ++i)
                 ASSERT_EQ(batch[i], (DevicePoint { frame.MapX(points[i].X), frame.MapY(points[i].Y) }))
@@ -135,6 +140,45 @@ TEST_F(PointMapperTest, AgreesWithTheExactPathEverywhere)
     EXPECT_GT(naiveMisses, 20u) << "the values do not reach the boundaries where doubles alone go wrong";
     EXPECT_GT(exactTaken, 100u);
     EXPECT_LT(exactTaken, mapped / 2) << "the doubles decide too seldom to be worth it";
+}
+
+// Where the points lie far beyond the frame (a picture of one pixel, a zoomed-in part) or an
+// axis maps every value to its middle, the doubles still decide nearly every point.
+TEST_F(PointMapperTest, DecidesPointsBeyondTheClampAndOnConstantAxes)
+{
+    struct Case {
+        const char* Name;
+        platform::RECT Frame;
+        const char *XMin, *XMax, *YMin, *YMax;
+    };
+    const Case cases[] = {
+        { "OnePixel", { 0, 0, 1, 1 }, "0", "10000", "-51", "51" },
+        { "Zoomed", { 230, 32, 1786, 972 }, "5000", "5000.01", "0", "0.001" },
+        { "ConstantX", { 42, 9, 325, 270 }, "7", "7", "-51", "51" },
+        { "ConstantBoth", { 42, 9, 325, 270 }, "7", "7", "3", "3" },
+    };
+    std::mt19937_64 rng(18);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Record.WorldBounds.XMin = R(c.XMin);
+        Record.WorldBounds.XMax = R(c.XMax);
+        Record.WorldBounds.YMin = R(c.YMin);
+        Record.WorldBounds.YMax = R(c.YMax);
+        PlotFrame frame(Record, Dc, { 0, 0, 1920, 1080 });
+        frame.FrameRect = c.Frame;
+        frame.ComputeScales();
+        const PointMapper mapper(frame);
+        // Values of a curve: thousandths in 0..10000 and -51..51.
+        std::uniform_int_distribution<int64_t> xs(0, 10'000'000), ys(-51'000, 51'000);
+        data::Points points;
+        for (int i = 0; i < 20001; ++i)
+            points.push_back({ Real::NearestRatio(xs(rng), 1000), Real::NearestRatio(ys(rng), 1000) });
+        std::vector<DevicePoint> batch(points.size());
+        mapper.MapPoints(points.data(), points.size(), batch.data());
+        for (std::size_t i = 0; i < points.size(); ++i)
+            ASSERT_EQ(batch[i], (DevicePoint { frame.MapX(points[i].X), frame.MapY(points[i].Y) })) << "point " << i;
+        EXPECT_LT(mapper.ExactCount(), points.size() / 100);
+    }
 }
 
 }  // namespace
