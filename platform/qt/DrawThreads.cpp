@@ -22,6 +22,9 @@ void Pause()
 // About a few microseconds of looking again before a thread blocks.
 constexpr int SpinRounds = 2000;
 
+// The part number of a ticket whose round is being set up: above any number of parts.
+constexpr uint64_t Closed = 0x7FFFFFFF;
+
 // The work under way. Its fields are atomics because a thread that comes late may read
 // them while the next work is being set up; it then fails to take a part (the ticket
 // names another round) and reads them again.
@@ -46,9 +49,9 @@ struct Pool {
             if (uint32_t(ticket >> 32) != round)
                 return;
             const int part = int(uint32_t(ticket));
-            auto* work = Work.load(std::memory_order_relaxed);
-            const void* context = Context.load(std::memory_order_relaxed);
-            if (part >= Parts.load(std::memory_order_relaxed))
+            auto* work = Work.load(std::memory_order_acquire);
+            const void* context = Context.load(std::memory_order_acquire);
+            if (part >= Parts.load(std::memory_order_acquire))
                 return;
             if (!Ticket.compare_exchange_weak(ticket, ticket + 1, std::memory_order_acq_rel, std::memory_order_acquire))
                 continue;
@@ -181,11 +184,17 @@ uint64_t DrawThreads::Start(int parts, void (*work)(const void* context, int par
         return Waiting.Started;
     }
     pool->FinishOpen();
+    const uint32_t round = pool->Round.load(std::memory_order_relaxed) + 1;
+    // The ticket names the new round, with no part to take, before the work changes: a
+    // thread still looking at the last round's ticket that sees the new work (or the new
+    // number of parts) then also sees this ticket, and cannot take a part of the last
+    // round for the new work.
+    pool->Ticket.store(uint64_t(round) << 32 | Closed, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
     pool->Work.store(work, std::memory_order_relaxed);
     pool->Context.store(context, std::memory_order_relaxed);
     pool->Parts.store(parts, std::memory_order_relaxed);
     pool->Unfinished.store(parts, std::memory_order_relaxed);
-    const uint32_t round = pool->Round.load(std::memory_order_relaxed) + 1;
     pool->Ticket.store(uint64_t(round) << 32, std::memory_order_release);
     pool->Round.store(round, std::memory_order_release);
     pool->Open = true;
