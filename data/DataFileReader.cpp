@@ -698,6 +698,15 @@ void DataFileReader::FlushProbe()
     FeedBlock(probe);
 }
 
+// False once the read has stopped; its threads and the pieces' room are then given back at
+// once, since a followed file's reader is kept long after its read stopped.
+bool DataFileReader::GoesOn()
+{
+    if (Stopped)
+        ReleasePieces();
+    return !Stopped;
+}
+
 bool DataFileReader::Feed(std::string_view block)
 {
     if (Stopped)
@@ -705,7 +714,7 @@ bool DataFileReader::Feed(std::string_view block)
     if (Probing) {
         if (Probe.empty() && DecideSeparators(block, false)) {
             FeedBlock(block);
-            return !Stopped;
+            return GoesOn();
         }
         try {
             Probe.append(block);
@@ -719,10 +728,10 @@ bool DataFileReader::Feed(std::string_view block)
             return true;
         Probing = true;
         FlushProbe();
-        return !Stopped;
+        return GoesOn();
     }
     FeedBlock(block);
-    return !Stopped;
+    return GoesOn();
 }
 
 void DataFileReader::Finish()

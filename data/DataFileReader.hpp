@@ -45,9 +45,9 @@ struct ReadOutcome {
 // first bad token. It reads bytes, not files: ReadDataFile gives it the blocks, in any
 // sizes. A large block is cut at line ends into pieces read on several threads, which have
 // all been read when Feed returns (the threads wait for the next block, and end with the
-// read: Finish, Fail, Cut or the reader's end); the result is the same as reading it in
-// order, except that when memory runs out the points kept may stop at another point (they
-// are always the first ones of the file).
+// read: Finish, Fail, Cut, a stop in the bytes or the reader's end); the result is the
+// same as reading it in order, except that when memory runs out the points kept may stop
+// at another point (they are always the first ones of the file).
 class DataFileReader {
 public:
     explicit DataFileReader(data::Points& points, const ReaderOptions& options = {});
@@ -100,6 +100,7 @@ private:
     void FlushProbe();
     void CountSkipped();
     void ReleasePieces();
+    bool GoesOn();
     std::size_t LikelyPoints(std::size_t bytes) const;
 
     data::Points& Target;

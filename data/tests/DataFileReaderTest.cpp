@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
@@ -426,6 +427,47 @@ TEST(DataFileReader, ReadsThePiecesOfThreadsThatCannotStart)
             EXPECT_EQ(points, inOrder) << started;
         }
     }
+}
+
+// The threads of this process.
+std::size_t ThreadsNow()
+{
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+        ++count;
+    return count;
+}
+
+// A read that stops in its bytes (a bad token, a byte 26) ends its threads at once, though
+// the reader is kept, as a followed file's is: they would otherwise wait for a block that
+// never comes.
+TEST(DataFileReader, AReadStoppedInItsBytesEndsItsThreads)
+{
+    const std::vector<BigCase> cases = BigCases();
+    const std::size_t before = ThreadsNow();
+    for (const BigCase& c : { cases[5], cases[10] }) {
+        SCOPED_TRACE(c.Name);
+        data::Points points;
+        data::DataFileReader reader(points, c.Options);
+        reader.SetThreads(4, 4096);
+        // A first block read on the threads, then one whose stop is in its pieces.
+        const std::string_view bytes(c.Bytes);
+        const std::size_t third = c.Bytes.find('\n', bytes.size() / 3) + 1;
+        ASSERT_TRUE(reader.Feed(bytes.substr(0, third)));
+        EXPECT_GT(ThreadsNow(), before);
+        EXPECT_FALSE(reader.Feed(bytes.substr(third)));
+        EXPECT_NE(reader.Outcome().Problem == ReadProblem::BadToken, c.Name == cases[5].Name);
+        EXPECT_EQ(ThreadsNow(), before);
+    }
+    // The stop in a large block's last line, which is read in order.
+    data::Points points;
+    data::DataFileReader reader(points);
+    reader.SetThreads(4, 4096);
+    ASSERT_TRUE(reader.Feed(std::string_view(cases[0].Bytes).substr(0, cases[0].Bytes.rfind('\n') + 1)));
+    EXPECT_GT(ThreadsNow(), before);
+    EXPECT_FALSE(reader.Feed(std::string(64 * 4096, '\n') + "1 2 3 x y"));
+    EXPECT_EQ(reader.Outcome().Token, "x");
+    EXPECT_EQ(ThreadsNow(), before);
 }
 
 }  // namespace
