@@ -66,6 +66,10 @@ public:
     // bytes it had when it was opened. A token cut by that end is left out.
     void Cut(std::uint64_t bytesRead, std::uint64_t bytesAtOpen);
 
+    // Ends the threads and gives back the pieces' room until the next large block, for a
+    // caller whose next block may be long in coming (a followed file between its looks).
+    void Rest() { ReleasePieces(); }
+
     const ReadOutcome& Outcome() const { return Result; }
 
     // The most threads a block is read on, the calling thread included; 1 reads every block
