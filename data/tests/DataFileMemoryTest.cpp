@@ -169,8 +169,9 @@ TEST(DataFileMemory, AReadAheadThatCannotStartLeavesTheSamePoints)
     FailEveryOfSize = 0;
     std::filesystem::remove(path);
     // On one core the file is read in small blocks, without a read ahead.
-    if (data::DataFileReader(points).ThreadCount() > 1)
+    if (data::DataFileReader(points).ThreadCount() > 1) {
         EXPECT_GT(FailedOfSize, 0u);
+    }
     EXPECT_EQ(read.Outcome.Problem, data::ReadProblem::None);
     EXPECT_EQ(points, expected);
 }
