@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <fstream>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -469,5 +473,35 @@ TEST(DataFileReader, AReadStoppedInItsBytesEndsItsThreads)
     EXPECT_EQ(reader.Outcome().Token, "x");
     EXPECT_EQ(ThreadsNow(), before);
 }
+
+// Under a limit on the address space (ulimit -v), a file that fits when read on one thread
+// fits when read on several: their heaps' reserves must not take the point list's room.
+// The sanitizers reserve far more address space than any such limit allows.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+TEST(DataFileReader, ThreadsLeaveRoomUnderALimitOnTheAddressSpace)
+{
+    std::string bytes;
+    constexpr int count = 2'000'000;
+    for (int i = 0; i < count; ++i)
+        bytes += std::to_string(i) + " " + std::to_string(i % 1000) + "\n";
+    std::uint64_t pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    ASSERT_GT(pages, 0u);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const rlimit limit { rlim_t(pages * 4096 + (std::uint64_t(320) << 20)), RLIM_INFINITY };
+        if (::setrlimit(RLIMIT_AS, &limit) != 0)
+            ::_exit(2);
+        data::Points points;
+        const data::ReadOutcome outcome = data::ReadDataBytes(bytes, points);
+        ::_exit(outcome.Problem == ReadProblem::None && points.size() == std::size_t(count) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+#endif
 
 }  // namespace
