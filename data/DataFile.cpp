@@ -101,7 +101,9 @@ public:
             return false;
         try {
             Reader = std::thread([this, fd, wanted] { Read(fd, wanted); });
-        } catch (const std::system_error&) {
+        } catch (const std::exception&) {
+            // No thread to give (std::system_error), or no memory for its start (std::bad_alloc):
+            // the loop reads the block itself.
             return false;
         }
         return true;

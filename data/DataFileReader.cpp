@@ -15,6 +15,7 @@
 
 #include <sched.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 
 namespace data {
 
@@ -55,6 +56,25 @@ unsigned MachineThreads()
         return std::clamp(cores, 1u, 64u);
     }();
     return threads;
+}
+
+// As many of `threads` as a limit on the process's address space (ulimit -v) leaves room
+// for: each thread besides the calling one takes its stack and, once it allocates, a heap
+// of its own that reserves 64 MiB of address space. Without this, the threads' reserves
+// took the room that the point list needed, and a file that one thread reads within the
+// limit ran out of memory. They may use a quarter of the limit.
+unsigned WithinAddressSpace(unsigned threads)
+{
+    rlimit space {};
+    if (threads <= 1 || ::getrlimit(RLIMIT_AS, &space) != 0 || space.rlim_cur == RLIM_INFINITY)
+        return threads;
+    rlimit stack {};
+    const std::uint64_t stackBytes = ::getrlimit(RLIMIT_STACK, &stack) == 0 && stack.rlim_cur != RLIM_INFINITY
+        ? std::uint64_t(stack.rlim_cur)
+        : std::uint64_t(8) << 20;
+    const std::uint64_t perThread = (std::uint64_t(64) << 20) + stackBytes;
+    const std::uint64_t helpers = std::uint64_t(space.rlim_cur) / 4 / perThread;
+    return unsigned(std::min<std::uint64_t>(threads, helpers + 1));
 }
 
 // Whether a piece may start at `at`: right after an LF, or after a CR that no LF follows,
@@ -202,7 +222,7 @@ struct DataFileReader::Piece {
 };
 
 DataFileReader::DataFileReader(data::Points& points, const ReaderOptions& options)
-    : Target(points), Options(options), Threads(MachineThreads()), PointsBefore(points.size())
+    : Target(points), Options(options), Threads(WithinAddressSpace(MachineThreads())), PointsBefore(points.size())
 {
     if (!Options.Table)
         PlainScanner.emplace(Options.SkipLines, Options.CommentChars);
@@ -698,6 +718,15 @@ void DataFileReader::FlushProbe()
     FeedBlock(probe);
 }
 
+// False once the read has stopped; its threads and the pieces' room are then given back at
+// once, since a followed file's reader is kept long after its read stopped.
+bool DataFileReader::GoesOn()
+{
+    if (Stopped)
+        ReleasePieces();
+    return !Stopped;
+}
+
 bool DataFileReader::Feed(std::string_view block)
 {
     if (Stopped)
@@ -705,7 +734,7 @@ bool DataFileReader::Feed(std::string_view block)
     if (Probing) {
         if (Probe.empty() && DecideSeparators(block, false)) {
             FeedBlock(block);
-            return !Stopped;
+            return GoesOn();
         }
         try {
             Probe.append(block);
@@ -719,10 +748,10 @@ bool DataFileReader::Feed(std::string_view block)
             return true;
         Probing = true;
         FlushProbe();
-        return !Stopped;
+        return GoesOn();
     }
     FeedBlock(block);
-    return !Stopped;
+    return GoesOn();
 }
 
 void DataFileReader::Finish()

@@ -45,9 +45,9 @@ struct ReadOutcome {
 // first bad token. It reads bytes, not files: ReadDataFile gives it the blocks, in any
 // sizes. A large block is cut at line ends into pieces read on several threads, which have
 // all been read when Feed returns (the threads wait for the next block, and end with the
-// read: Finish, Fail, Cut or the reader's end); the result is the same as reading it in
-// order, except that when memory runs out the points kept may stop at another point (they
-// are always the first ones of the file).
+// read: Finish, Fail, Cut, a stop in the bytes or the reader's end); the result is the
+// same as reading it in order, except that when memory runs out the points kept may stop
+// at another point (they are always the first ones of the file).
 class DataFileReader {
 public:
     explicit DataFileReader(data::Points& points, const ReaderOptions& options = {});
@@ -65,6 +65,10 @@ public:
     // Stops the read as Truncated: the file ended after `bytesRead` of the `bytesAtOpen`
     // bytes it had when it was opened. A token cut by that end is left out.
     void Cut(std::uint64_t bytesRead, std::uint64_t bytesAtOpen);
+
+    // Ends the threads and gives back the pieces' room until the next large block, for a
+    // caller whose next block may be long in coming (a followed file between its looks).
+    void Rest() { ReleasePieces(); }
 
     const ReadOutcome& Outcome() const { return Result; }
 
@@ -100,6 +104,7 @@ private:
     void FlushProbe();
     void CountSkipped();
     void ReleasePieces();
+    bool GoesOn();
     std::size_t LikelyPoints(std::size_t bytes) const;
 
     data::Points& Target;

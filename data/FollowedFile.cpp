@@ -114,6 +114,8 @@ bool FollowedFile::ReadOn(int fd, std::uint64_t end, std::size_t budget, ReadPro
             break;
         }
     }
+    // The next look may be long in coming: the reader's threads do not wait for it.
+    Reader->Rest();
     WidenExtent(PointsRead, std::span<const DataPoint>(Target).subspan(pointsBefore));
     return going;
 }

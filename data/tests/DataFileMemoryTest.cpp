@@ -4,6 +4,7 @@
 #include "data/DataFileLoader.hpp"
 
 #include "data/DataFile.hpp"
+#include "data/DataFileReader.hpp"
 #include "platform/Window.hpp"
 #include "platform/record/Recorder.hpp"
 
@@ -21,11 +22,17 @@ namespace {
 
 std::size_t FailAbove = 0;       // 0: every request is served
 std::size_t FailOnceOfSize = 0;  // 0: every request is served
+std::size_t FailEveryOfSize = 0; // 0: every request is served
+std::size_t FailedOfSize = 0;    // the requests that FailEveryOfSize turned away
 
 void* Allocate(std::size_t size)
 {
     if (FailAbove != 0 && size > FailAbove)
         return nullptr;
+    if (FailEveryOfSize != 0 && size == FailEveryOfSize) {
+        ++FailedOfSize;
+        return nullptr;
+    }
     if (FailOnceOfSize != 0 && size == FailOnceOfSize) {
         FailOnceOfSize = 0;
         return nullptr;
@@ -135,6 +142,38 @@ TEST(DataFileMemory, ADataSetThatCannotBeAddedLeavesTheBoundsAsTheyWere)
     EXPECT_EQ(plot.WorldBounds, data::WorldBounds {});
     EXPECT_FALSE(plot.DataLoaded);
     record::Reset();
+}
+
+// The next block of a large file is read ahead on a thread of its own; a thread that cannot
+// be given the memory to start leaves the block to be read in turn, with the same points.
+TEST(DataFileMemory, AReadAheadThatCannotStartLeavesTheSamePoints)
+{
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("plotrax-memory-ahead-" + std::to_string(::getpid()) + ".txt");
+    {
+        std::ofstream file(path, std::ios::binary);
+        for (int i = 0; i < 400000; ++i)
+            file << i << ' ' << (i % 11) << '\n';
+    }
+    ASSERT_GT(std::filesystem::file_size(path), 2 * data::DataFileBlockBytes);
+    data::Points expected;
+    ASSERT_EQ(data::ReadDataFile(path.string(), expected).Outcome.Problem, data::ReadProblem::None);
+
+    // The size of what libstdc++ allocates to start a thread that runs the read ahead (its
+    // vtable pointer and the reader, the descriptor and the count of bytes it is given).
+    FailEveryOfSize = 32;
+    FailedOfSize = 0;
+    data::Points points;
+    data::DataFileResult read;
+    EXPECT_NO_THROW(read = data::ReadDataFile(path.string(), points));
+    FailEveryOfSize = 0;
+    std::filesystem::remove(path);
+    // On one core the file is read in small blocks, without a read ahead.
+    if (data::DataFileReader(points).ThreadCount() > 1) {
+        EXPECT_GT(FailedOfSize, 0u);
+    }
+    EXPECT_EQ(read.Outcome.Problem, data::ReadProblem::None);
+    EXPECT_EQ(points, expected);
 }
 
 }  // namespace

@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -427,5 +432,76 @@ TEST(DataFileReader, ReadsThePiecesOfThreadsThatCannotStart)
         }
     }
 }
+
+// The threads of this process.
+std::size_t ThreadsNow()
+{
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+        ++count;
+    return count;
+}
+
+// A read that stops in its bytes (a bad token, a byte 26) ends its threads at once, though
+// the reader is kept, as a followed file's is: they would otherwise wait for a block that
+// never comes.
+TEST(DataFileReader, AReadStoppedInItsBytesEndsItsThreads)
+{
+    const std::vector<BigCase> cases = BigCases();
+    const std::size_t before = ThreadsNow();
+    for (const BigCase& c : { cases[5], cases[10] }) {
+        SCOPED_TRACE(c.Name);
+        data::Points points;
+        data::DataFileReader reader(points, c.Options);
+        reader.SetThreads(4, 4096);
+        // A first block read on the threads, then one whose stop is in its pieces.
+        const std::string_view bytes(c.Bytes);
+        const std::size_t third = c.Bytes.find('\n', bytes.size() / 3) + 1;
+        ASSERT_TRUE(reader.Feed(bytes.substr(0, third)));
+        EXPECT_GT(ThreadsNow(), before);
+        EXPECT_FALSE(reader.Feed(bytes.substr(third)));
+        EXPECT_NE(reader.Outcome().Problem == ReadProblem::BadToken, c.Name == cases[5].Name);
+        EXPECT_EQ(ThreadsNow(), before);
+    }
+    // The stop in a large block's last line, which is read in order.
+    data::Points points;
+    data::DataFileReader reader(points);
+    reader.SetThreads(4, 4096);
+    ASSERT_TRUE(reader.Feed(std::string_view(cases[0].Bytes).substr(0, cases[0].Bytes.rfind('\n') + 1)));
+    EXPECT_GT(ThreadsNow(), before);
+    EXPECT_FALSE(reader.Feed(std::string(64 * 4096, '\n') + "1 2 3 x y"));
+    EXPECT_EQ(reader.Outcome().Token, "x");
+    EXPECT_EQ(ThreadsNow(), before);
+}
+
+// Under a limit on the address space (ulimit -v), a file that fits when read on one thread
+// fits when read on several: their heaps' reserves must not take the point list's room.
+// The sanitizers reserve far more address space than any such limit allows.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+TEST(DataFileReader, ThreadsLeaveRoomUnderALimitOnTheAddressSpace)
+{
+    std::string bytes;
+    constexpr int count = 2'000'000;
+    for (int i = 0; i < count; ++i)
+        bytes += std::to_string(i) + " " + std::to_string(i % 1000) + "\n";
+    std::uint64_t pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    ASSERT_GT(pages, 0u);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const rlimit limit { rlim_t(pages * 4096 + (std::uint64_t(320) << 20)), RLIM_INFINITY };
+        if (::setrlimit(RLIMIT_AS, &limit) != 0)
+            ::_exit(2);
+        data::Points points;
+        const data::ReadOutcome outcome = data::ReadDataBytes(bytes, points);
+        ::_exit(outcome.Problem == ReadProblem::None && points.size() == std::size_t(count) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+#endif
 
 }  // namespace

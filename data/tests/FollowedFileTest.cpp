@@ -175,6 +175,37 @@ TEST_F(FollowedFileTest, ABurstLargerThanALookIsReadOverSeveralLooks)
     ExpectLikeAFreshLoad(followed, points);
 }
 
+// The threads of this process.
+std::size_t ThreadsNow()
+{
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& task : fs::directory_iterator("/proc/self/task"))
+        ++count;
+    return count;
+}
+
+// Large blocks are read on the reader's threads, which end with each look rather than wait
+// for the next one, however long the file stays as it is.
+TEST_F(FollowedFileTest, NoThreadOfTheReaderWaitsBetweenLooks)
+{
+    const auto lines = [](int from, int to) {
+        std::string text;
+        for (int i = from; i < to; ++i)
+            text += std::to_string(i) + " " + std::to_string(i % 97) + "\n";
+        return text;
+    };
+    Write(lines(0, 300'000), std::ios::trunc);
+    const std::size_t before = ThreadsNow();
+    data::Points points;
+    FollowedFile followed(Path, points);
+    ASSERT_TRUE(followed.ReadFirst().Opened);
+    EXPECT_EQ(ThreadsNow(), before);
+    Write(lines(300'000, 400'000));
+    EXPECT_EQ(followed.LookAgain(data::FollowLookBytes).What, Change::Grew);
+    EXPECT_EQ(ThreadsNow(), before);
+    ExpectLikeAFreshLoad(followed, points);
+}
+
 // Standard input is read as it arrives; its end completes its last number.
 TEST_F(FollowedFileTest, StandardInputIsReadAsItArrivesAndItsEndCompletesTheLastNumber)
 {
