@@ -175,6 +175,27 @@ TEST(RasterQueue, DroppedCallsAreNotDrawn)
     EXPECT_EQ(Differences(got, want), 0);
 }
 
+TEST(RasterQueue, MarkersAsLargeAsTheIntRange)
+{
+    // Markers reaching to the ends of the int range, many of them in one half: the area
+    // they cover must not overflow the count that makes a few large markers go to the
+    // threads.
+    QImage got = Grey(), want = Grey();
+    const ImageRaster serial = RasterOf(want);
+    RasterQueue queue(RasterOf(got), reinterpret_cast<const uint32_t*>(got.constBits()), W, H, 3);
+    queue.Reserve();
+    const int corners[][4] = { { INT_MIN, INT_MIN, INT_MAX, INT_MAX }, { INT_MIN, 20, INT_MAX, 40 },
+        { 30, INT_MIN, 50, INT_MAX }, { -1, -1, INT_MAX, H / 2 }, { INT_MIN + 1, H / 3, W / 2, INT_MAX } };
+    for (int i = 0; i < 50; ++i)
+        for (const auto& c : corners) {
+            const uint32_t color = Colors[i % 4];
+            queue.Marker(c[0], c[1], c[2], c[3], color);
+            serial.Marker(c[0], c[1], c[2], c[3], color, 0xFFFFFFFFu);
+        }
+    queue.Flush();
+    EXPECT_EQ(Differences(got, want), 0);
+}
+
 // Restricts the process to one CPU while it lives: the device context then draws each
 // call as it comes, as it always did.
 class OneCpu {
