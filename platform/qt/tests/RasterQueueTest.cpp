@@ -19,6 +19,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstdint>
 #include <functional>
@@ -173,6 +174,48 @@ TEST(RasterQueue, DroppedCallsAreNotDrawn)
     QImage want = Grey();
     RasterOf(want).Marker(10, 10, 20, 20, Colors[1], 0xFFFFFFFFu);
     EXPECT_EQ(Differences(got, want), 0);
+}
+
+// Work whose parts count how often each was done.
+struct Counted {
+    std::atomic<int> Done[DrawThreads::Most];
+    static void Work(const void* context, int part)
+    {
+        const_cast<Counted*>(static_cast<const Counted*>(context))->Done[part].fetch_add(1, std::memory_order_relaxed);
+    }
+};
+
+TEST(DrawThreads, EachPartDoneOnceWhateverTheRoundsBefore)
+{
+    // Rounds one after another with a number of parts that changes each time, some left to
+    // the next Start to finish: a thread late from one round must never take a part of the
+    // next, nor miss one, and Finish must not return before every part is done.
+    Counted works[2];
+    uint64_t started[2] = { 0, 0 };
+    int parts[2] = { 0, 0 };
+    auto check = [&](int k) {
+        for (int part = 0; part < DrawThreads::Most; ++part)
+            ASSERT_EQ(works[k].Done[part].load(), part < parts[k] ? 1 : 0) << "part " << part << " of " << parts[k];
+    };
+    for (int i = 0; i < 20000; ++i) {
+        const int k = i % 2;
+        if (started[k] != 0) {
+            DrawThreads::Finish(started[k]);
+            check(k);
+        }
+        for (auto& done : works[k].Done)
+            done.store(0, std::memory_order_relaxed);
+        parts[k] = 1 + (i * 7 + i / 16) % DrawThreads::Most;
+        started[k] = DrawThreads::Start(parts[k], &Counted::Work, &works[k]);
+        if (i % 3 == 0) {
+            DrawThreads::Finish(started[k]);
+            check(k);
+        }
+    }
+    for (int k = 0; k < 2; ++k) {
+        DrawThreads::Finish(started[k]);
+        check(k);
+    }
 }
 
 TEST(RasterQueue, MarkersAsLargeAsTheIntRange)
