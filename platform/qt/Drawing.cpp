@@ -48,20 +48,25 @@ uint32_t Pixel(const GdiObject& pen)
 
 constexpr uint32_t WhitePixel = 0xFFFFFFFFu;
 
-// Markers of one pen waiting to be drawn, at most RepeatFilter::BatchSize.
+// Markers of one pen waiting to be drawn, at most `capacity` (RepeatFilter::BatchSize
+// at most).
 class MarkerBatch {
 public:
+    explicit MarkerBatch(std::size_t capacity = RepeatFilter::BatchSize)
+        : Capacity(capacity)
+    {
+    }
     bool Empty() const { return Count == 0; }
-    bool Full() const { return Count == RepeatFilter::BatchSize; }
+    bool Full() const { return Count == Capacity; }
     const GdiObject& Pen() const { return BatchPen; }
     // Starts the batch with `pen` when it is empty; takes its memory the first time.
     void Add(const GdiObject& pen, const MarkerRect& marker)
     {
         if (Items == nullptr) {
             BeforeDrawAllocation();
-            auto items = std::make_unique<MarkerRect[]>(RepeatFilter::BatchSize);
+            auto items = std::make_unique<MarkerRect[]>(Capacity);
             BeforeDrawAllocation();
-            Keep = std::make_unique<bool[]>(RepeatFilter::BatchSize);
+            Keep = std::make_unique<bool[]>(Capacity);
             Items = std::move(items);
         }
         if (Count == 0) {
@@ -88,6 +93,7 @@ public:
     void Drop() { Count = 0; }
 
 private:
+    std::size_t Capacity;
     std::unique_ptr<MarkerRect[]> Items;
     std::unique_ptr<bool[]> Keep;
     std::size_t Count = 0;
@@ -394,7 +400,9 @@ private:
     const bool Queued;  // lines and markers go through Queue
     PainterDrawing Painted;  // dashes, wide pens and text
     RepeatFilter Filter;
-    MarkerBatch Markers;
+    // In pixels a marker drawn again over its own copy changes nothing, so how many repeats
+    // are left out only saves time: a batch that stays in the nearest caches saves most.
+    MarkerBatch Markers { std::size_t(1) << 12 };
     bool Broken = false;  // a new pen since the last marker
     // The pen of the run of solid lines under way, nothing else pending; null otherwise.
     const GdiObject* RunPen = nullptr;

@@ -3,6 +3,7 @@
 #include "platform/Gdi.hpp"
 
 #include <algorithm>
+#include <bit>
 
 namespace platform {
 
@@ -60,17 +61,19 @@ void RepeatFilter::KeepLast(const MarkerRect* markers, std::size_t count, bool* 
         Batch = 1;
     }
     // Open addressing over a table at most half full: each rectangle of the batch is in
-    // it once, at the index of its last marker.
+    // it once, at the index of its last marker. A small batch uses the start of the table
+    // only, which stays in the caches.
+    const std::size_t mask = std::min(std::bit_ceil(2 * count), MarkerSlots) - 1;
     for (std::size_t i = count; i-- > 0;) {
         const MarkerRect& m = markers[i];
-        std::size_t at = Hash(m.Left, m.Top, m.Right, m.Bottom) & (MarkerSlots - 1);
+        std::size_t at = Hash(m.Left, m.Top, m.Right, m.Bottom) & mask;
         bool later = false;
         while (Markers[at].Batch == Batch) {
             if (markers[Markers[at].Index] == m) {
                 later = true;
                 break;
             }
-            at = (at + 1) & (MarkerSlots - 1);
+            at = (at + 1) & mask;
         }
         keep[i] = !later;
         if (!later)
