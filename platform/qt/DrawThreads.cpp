@@ -40,6 +40,11 @@ struct Pool {
     std::atomic<int> Unfinished { 0 };
     int Threads = 0;  // started
     bool Open = false;  // the round's work started and not yet finished
+    // Works started; the last names the round under way for Finish. Round, 32 bits for
+    // the threads to wait on, comes back to 0 after 2^32 rounds (a drawing of 10M points
+    // takes some 300, and a window following a growing file draws again and again), and
+    // 0 names no work to the callers.
+    uint64_t Started = 0;
 
     // Takes and does parts of `round` until none is left.
     void DoParts(uint32_t round)
@@ -199,7 +204,7 @@ uint64_t DrawThreads::Start(int parts, void (*work)(const void* context, int par
     pool->Round.store(round, std::memory_order_release);
     pool->Open = true;
     pool->Round.notify_one();
-    return uint64_t(round);
+    return ++pool->Started;
 }
 
 void DrawThreads::Finish(uint64_t started)
@@ -214,7 +219,7 @@ void DrawThreads::Finish(uint64_t started)
             work.Work(work.Context, part);
         return;
     }
-    if (pool->Open && uint64_t(pool->Round.load(std::memory_order_relaxed)) == started)
+    if (pool->Open && pool->Started == started)
         pool->FinishOpen();
 }
 

@@ -20,7 +20,7 @@ constexpr int ColumnAlign = 16;
 constexpr std::size_t SampleStep = 64;
 // Markers covering this many pixels in all are drawn by the threads even when they are
 // few: the frame's ground is one marker of nearly the whole picture.
-constexpr int64_t HeavyFrom = int64_t(1) << 16;
+constexpr int64_t HeavyFrom = int64_t(1) << 16;  // no more than the side that Marker counts up to
 
 constexpr uint32_t WhitePixel = 0xFFFFFFFFu;
 

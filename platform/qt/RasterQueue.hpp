@@ -3,6 +3,7 @@
 #include "platform/qt/DrawThreads.hpp"
 #include "platform/qt/ImageRaster.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -55,8 +56,11 @@ public:
             return;
         if (Count == Capacity || RunKey(pen, true) != Key)
             NewRun(pen, true);
-        if (int64_t(right) - left > 64 || int64_t(bottom) - top > 64)
-            MarkerPixels += (int64_t(right) - left) * (int64_t(bottom) - top);
+        const int64_t width = int64_t(right) - left, height = int64_t(bottom) - top;
+        // Each side counted up to 2^16: a marker as wide and high as the int range would
+        // overflow the count, and a side of 2^16 is already heavy enough (see Flush).
+        if (width > 64 || height > 64)
+            MarkerPixels += std::min<int64_t>(width, 1 << 16) * std::min<int64_t>(height, 1 << 16);
         // The last column and row the marker covers, so that a band tells the calls it
         // has no part in the same way for both kinds.
         Put(left, top, right - 1, bottom - 1);

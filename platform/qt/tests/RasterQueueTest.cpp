@@ -19,6 +19,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstdint>
 #include <functional>
@@ -172,6 +173,69 @@ TEST(RasterQueue, DroppedCallsAreNotDrawn)
     queue.Flush();
     QImage want = Grey();
     RasterOf(want).Marker(10, 10, 20, 20, Colors[1], 0xFFFFFFFFu);
+    EXPECT_EQ(Differences(got, want), 0);
+}
+
+// Work whose parts count how often each was done.
+struct Counted {
+    std::atomic<int> Done[DrawThreads::Most];
+    static void Work(const void* context, int part)
+    {
+        const_cast<Counted*>(static_cast<const Counted*>(context))->Done[part].fetch_add(1, std::memory_order_relaxed);
+    }
+};
+
+TEST(DrawThreads, EachPartDoneOnceWhateverTheRoundsBefore)
+{
+    // Rounds one after another with a number of parts that changes each time, some left to
+    // the next Start to finish: a thread late from one round must never take a part of the
+    // next, nor miss one, and Finish must not return before every part is done.
+    Counted works[2];
+    uint64_t started[2] = { 0, 0 };
+    int parts[2] = { 0, 0 };
+    auto check = [&](int k) {
+        for (int part = 0; part < DrawThreads::Most; ++part)
+            ASSERT_EQ(works[k].Done[part].load(), part < parts[k] ? 1 : 0) << "part " << part << " of " << parts[k];
+    };
+    for (int i = 0; i < 20000; ++i) {
+        const int k = i % 2;
+        if (started[k] != 0) {
+            DrawThreads::Finish(started[k]);
+            check(k);
+        }
+        for (auto& done : works[k].Done)
+            done.store(0, std::memory_order_relaxed);
+        parts[k] = 1 + (i * 7 + i / 16) % DrawThreads::Most;
+        started[k] = DrawThreads::Start(parts[k], &Counted::Work, &works[k]);
+        if (i % 3 == 0) {
+            DrawThreads::Finish(started[k]);
+            check(k);
+        }
+    }
+    for (int k = 0; k < 2; ++k) {
+        DrawThreads::Finish(started[k]);
+        check(k);
+    }
+}
+
+TEST(RasterQueue, MarkersAsLargeAsTheIntRange)
+{
+    // Markers reaching to the ends of the int range, many of them in one half: the area
+    // they cover must not overflow the count that makes a few large markers go to the
+    // threads.
+    QImage got = Grey(), want = Grey();
+    const ImageRaster serial = RasterOf(want);
+    RasterQueue queue(RasterOf(got), reinterpret_cast<const uint32_t*>(got.constBits()), W, H, 3);
+    queue.Reserve();
+    const int corners[][4] = { { INT_MIN, INT_MIN, INT_MAX, INT_MAX }, { INT_MIN, 20, INT_MAX, 40 },
+        { 30, INT_MIN, 50, INT_MAX }, { -1, -1, INT_MAX, H / 2 }, { INT_MIN + 1, H / 3, W / 2, INT_MAX } };
+    for (int i = 0; i < 50; ++i)
+        for (const auto& c : corners) {
+            const uint32_t color = Colors[i % 4];
+            queue.Marker(c[0], c[1], c[2], c[3], color);
+            serial.Marker(c[0], c[1], c[2], c[3], color, 0xFFFFFFFFu);
+        }
+    queue.Flush();
     EXPECT_EQ(Differences(got, want), 0);
 }
 
