@@ -7,6 +7,7 @@
 #include "platform/Gdi.hpp"
 #include "platform/Window.hpp"
 #include "platform/qt/QtDeviceContext.hpp"
+#include "platform/qt/tests/TestRandom.hpp"
 
 #include <QBuffer>
 #include <QColor>
@@ -34,20 +35,7 @@ void StartQt()
     StartPlatform(argc, argv);
 }
 
-// A reproducible stream of numbers.
-class Random {
-public:
-    explicit Random(uint64_t seed) : State(seed) {}
-    uint32_t Next()
-    {
-        State = State * 6364136223846793005ull + 1442695040888963407ull;
-        return uint32_t(State >> 33);
-    }
-    int Between(int low, int high) { return int(int64_t(low) + int64_t(Next() % uint64_t(int64_t(high) - low + 1))); }
-
-private:
-    uint64_t State;
-};
+using test::Random;
 
 constexpr uint32_t Grey = 0xFF808080u;
 constexpr uint32_t White = 0xFFFFFFFFu;

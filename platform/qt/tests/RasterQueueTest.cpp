@@ -10,6 +10,7 @@
 #include "platform/qt/ImageRaster.hpp"
 #include "platform/qt/QtDeviceContext.hpp"
 #include "platform/qt/RasterQueue.hpp"
+#include "platform/qt/tests/TestRandom.hpp"
 
 #include <QColor>
 #include <QImage>
@@ -30,19 +31,7 @@ namespace {
 
 using namespace platform;
 
-class Random {
-public:
-    explicit Random(uint64_t seed) : State(seed) {}
-    uint32_t Next()
-    {
-        State = State * 6364136223846793005ull + 1442695040888963407ull;
-        return uint32_t(State >> 33);
-    }
-    int Between(int low, int high) { return int(int64_t(low) + int64_t(Next() % uint64_t(int64_t(high) - low + 1))); }
-
-private:
-    uint64_t State;
-};
+using test::Random;
 
 struct Call {
     bool IsMarker;
