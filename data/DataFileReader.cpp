@@ -193,6 +193,21 @@ private:
     bool Quit = false;
 };
 
+namespace {
+
+// Notes in `to` (the read's outcome, or a piece's) that the read stops at a bad token.
+template <typename To>
+void NoteBadToken(To& to, real::ParseError error, std::uint64_t line, std::uint64_t length, std::string_view text)
+{
+    to.Problem = ReadProblem::BadToken;
+    to.TokenError = error;
+    to.Line = line;
+    to.TokenLength = length;
+    to.Token.assign(text);
+}
+
+}  // namespace
+
 // One piece of a block, read on its own thread as if it were a file of its own.
 struct DataFileReader::Piece {
     std::string_view Bytes;
@@ -313,11 +328,7 @@ bool DataFileReader::TakeValue(const DataFileScanner::Token& token)
 {
     const real::ParseResult value = real::ParseToken(token.Text);
     if (!value.Ok()) {
-        Result.Problem = ReadProblem::BadToken;
-        Result.TokenError = value.Error;
-        Result.Line = token.Line;
-        Result.TokenLength = token.Length;
-        Result.Token.assign(token.Text);
+        NoteBadToken(Result, value.Error, token.Line, token.Length, token.Text);
         Stopped = true;
         return false;
     }
@@ -341,11 +352,7 @@ void DataFileReader::TakeTableStop()
 {
     const TableScanner::Stop& stop = Table->Stopped();
     if (stop.Problem == TableScanner::Stop::Why::BadToken) {
-        Result.Problem = ReadProblem::BadToken;
-        Result.TokenError = stop.TokenError;
-        Result.Line = stop.Line;
-        Result.TokenLength = stop.TokenLength;
-        Result.Token.assign(stop.Token);
+        NoteBadToken(Result, stop.TokenError, stop.Line, stop.TokenLength, stop.Token);
         Stopped = true;
     } else if (stop.Problem == TableScanner::Stop::Why::OutOfMemory) {
         Fail(ReadProblem::OutOfMemory);
@@ -415,11 +422,7 @@ void DataFileReader::ReadPiece(Piece& piece) const
             while (scanner.Next(token)) {
                 const real::ParseResult value = real::ParseToken(token.Text);
                 if (!value.Ok()) {
-                    piece.Problem = ReadProblem::BadToken;
-                    piece.TokenError = value.Error;
-                    piece.Line = token.Line;
-                    piece.TokenLength = token.Length;
-                    piece.Token.assign(token.Text);
+                    NoteBadToken(piece, value.Error, token.Line, token.Length, token.Text);
                     return;
                 }
                 piece.Values.push_back(value.Value);
@@ -438,11 +441,7 @@ void DataFileReader::ReadPiece(Piece& piece) const
         piece.Skipped = scanner.SkippedRows();
         const TableScanner::Stop& stop = scanner.Stopped();
         if (stop.Problem == TableScanner::Stop::Why::BadToken) {
-            piece.Problem = ReadProblem::BadToken;
-            piece.TokenError = stop.TokenError;
-            piece.Line = stop.Line;
-            piece.TokenLength = stop.TokenLength;
-            piece.Token.assign(stop.Token);
+            NoteBadToken(piece, stop.TokenError, stop.Line, stop.TokenLength, stop.Token);
         } else if (stop.Problem == TableScanner::Stop::Why::OutOfMemory) {
             piece.Problem = ReadProblem::OutOfMemory;
         }
@@ -551,11 +550,7 @@ void DataFileReader::ReadPieces(std::string_view bytes)
         if (!Append(piece.Values))
             return false;
         if (piece.Problem == ReadProblem::BadToken) {
-            Result.Problem = ReadProblem::BadToken;
-            Result.TokenError = piece.TokenError;
-            Result.Line = firstLine + lines + piece.Line - 1;
-            Result.TokenLength = piece.TokenLength;
-            Result.Token = std::move(piece.Token);
+            NoteBadToken(Result, piece.TokenError, firstLine + lines + piece.Line - 1, piece.TokenLength, piece.Token);
             Stopped = true;
             return false;
         }

@@ -120,10 +120,14 @@ TEST(DataFileReader, ReadsEachCaseFromOneBlock)
     }
 }
 
-// The file arrives in blocks: a token, a CR LF or a byte 26 may be cut anywhere.
-data::ReadOutcome ReadInBlocks(const std::string& bytes, const std::vector<std::size_t>& cuts, data::Points& points)
+// Reads `bytes` in the blocks that `cuts` end, on `threads` threads (0: as many as the
+// reader takes by itself).
+data::ReadOutcome ReadWith(const std::string& bytes, const data::ReaderOptions& options, unsigned threads,
+                           const std::vector<std::size_t>& cuts, data::Points& points)
 {
-    data::DataFileReader reader(points);
+    data::DataFileReader reader(points, options);
+    if (threads != 0)
+        reader.SetThreads(threads);
     std::size_t from = 0;
     for (std::size_t cut : cuts) {
         if (!reader.Feed(std::string_view(bytes).substr(from, cut - from)))
@@ -133,6 +137,12 @@ data::ReadOutcome ReadInBlocks(const std::string& bytes, const std::vector<std::
     if (reader.Feed(std::string_view(bytes).substr(from)))
         reader.Finish();
     return reader.Outcome();
+}
+
+// The file arrives in blocks: a token, a CR LF or a byte 26 may be cut anywhere.
+data::ReadOutcome ReadInBlocks(const std::string& bytes, const std::vector<std::size_t>& cuts, data::Points& points)
+{
+    return ReadWith(bytes, {}, 0, cuts, points);
 }
 
 TEST(DataFileReader, ReadsTheSameWhereverTheBlocksEnd)
@@ -173,22 +183,6 @@ TEST(DataFileReader, StopsReadingAtTheFirstBadToken)
     EXPECT_EQ(reader.Outcome().Token, "bad");
 }
 
-// Reads `bytes` in the blocks that `cuts` end, on `threads` threads.
-data::ReadOutcome ReadWith(const std::string& bytes, const data::ReaderOptions& options, unsigned threads,
-                           const std::vector<std::size_t>& cuts, data::Points& points)
-{
-    data::DataFileReader reader(points, options);
-    reader.SetThreads(threads);
-    std::size_t from = 0;
-    for (std::size_t cut : cuts) {
-        if (!reader.Feed(std::string_view(bytes).substr(from, cut - from)))
-            return reader.Outcome();
-        from = cut;
-    }
-    if (reader.Feed(std::string_view(bytes).substr(from)))
-        reader.Finish();
-    return reader.Outcome();
-}
 
 // Tables and the options of the plain format: each case against the points it must give
 // (as the numbers' texts) and what it reports, read whole and byte by byte.

@@ -552,35 +552,30 @@ UINT GetMenuState(HMENU menu, UINT id, UINT flags)
     return state;
 }
 
-DWORD CheckMenuItem(HMENU menu, UINT id, UINT flags)
+namespace {
+
+// CheckMenuItem and EnableMenuItem: the item's `bit` set as in `flags`, recorded under
+// `call`; the result is the bit as it was, or MENU_ITEM_NOT_FOUND.
+UINT SetMenuStateBit(const char* call, HMENU menu, UINT id, UINT flags, UINT bit)
 {
-    const size_t index = Record("CheckMenuItem", {Id(menu), id, flags});
-    DWORD previous = MENU_ITEM_NOT_FOUND;
-    if (Menu* known = KnownMenu(menu, "CheckMenuItem")) {
+    const size_t index = Record(call, {Id(menu), id, flags});
+    UINT previous = MENU_ITEM_NOT_FOUND;
+    if (Menu* known = KnownMenu(menu, call)) {
         const auto found = known->States.find(id);
         if (found != known->States.end()) {
-            previous = found->second & MF_CHECKED;
-            found->second = (found->second & ~MF_CHECKED) | (flags & MF_CHECKED);
+            previous = found->second & bit;
+            found->second = (found->second & ~bit) | (flags & bit);
         }
     }
     SetResult(index, previous);
     return previous;
 }
 
-UINT EnableMenuItem(HMENU menu, UINT id, UINT flags)
-{
-    const size_t index = Record("EnableMenuItem", {Id(menu), id, flags});
-    UINT previous = MENU_ITEM_NOT_FOUND;
-    if (Menu* known = KnownMenu(menu, "EnableMenuItem")) {
-        const auto found = known->States.find(id);
-        if (found != known->States.end()) {
-            previous = found->second & MF_GRAYED;
-            found->second = (found->second & ~MF_GRAYED) | (flags & MF_GRAYED);
-        }
-    }
-    SetResult(index, previous);
-    return previous;
-}
+}  // namespace
+
+DWORD CheckMenuItem(HMENU menu, UINT id, UINT flags) { return SetMenuStateBit("CheckMenuItem", menu, id, flags, MF_CHECKED); }
+
+UINT EnableMenuItem(HMENU menu, UINT id, UINT flags) { return SetMenuStateBit("EnableMenuItem", menu, id, flags, MF_GRAYED); }
 
 HACCEL LoadAccelerators(const char* name)
 {
