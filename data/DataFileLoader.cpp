@@ -326,6 +326,12 @@ LoadResult OpenDataSet(PlotRecord& record, bool accepted, const DataFileRead& re
     const LoadResult loaded = accepted ? LoadDataFile(record, set->Points, read) : LoadResult::ReadWhole;
     if (loaded == LoadResult::Stopped)
         return loaded;
+    // The plain read's points stay as they were read; another reader's may change later
+    // (a followed file's), so the set does not claim to know their extent.
+    if (read)
+        set->PointsExtent.reset();
+    else if (record.Loads.size() > loadsBefore)
+        set->PointsExtent = record.Loads.back().Points;
     try {
         // The count checked above leaves room for one more.
         [[maybe_unused]] const bool appended = record.DataSets.Append(std::move(set));

@@ -29,14 +29,6 @@ void WidenWorldBounds(WorldBounds& bounds, const DataPoint& point, bool dataLoad
 // WidenWorldBounds for every point of one file, first to last, with one FirstPointPending.
 void WidenWorldBounds(WorldBounds& bounds, std::span<const DataPoint> points, bool dataLoaded);
 
-// The smallest and largest X and Y of one file's points: what the file asks of the bounds.
-// Empty until it has taken a point.
-struct Extent {
-    bool Empty = true;
-    real::Real XMin, XMax, YMax, YMin;
-    friend bool operator==(const Extent&, const Extent&) = default;
-};
-
 // Takes `points` into `extent`.
 void WidenExtent(Extent& extent, std::span<const DataPoint> points);
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 namespace plot {
@@ -15,20 +16,22 @@ DevicePoint MapPoint(const PlotFrame& frame, const data::DataPoint& point)
     return { frame.MapX(point.X), frame.MapY(point.Y) };
 }
 
-void DrawLineToPoint(PlotFrame& frame, bool& firstPoint, DevicePoint point)
+void DrawLineToPoint(PlotFrame& frame, bool& firstPoint, DevicePoint point, std::size_t times)
 {
-    if (firstPoint)
+    if (firstPoint) {
         platform::MoveTo(frame.DC, point.X, point.Y);
-    else
-        platform::LineTo(frame.DC, point.X, point.Y);
+        --times;
+    }
+    if (times > 0)
+        platform::LineTo(frame.DC, point.X, point.Y, times);
     firstPoint = false;
 }
 
-void DrawPointMarker(PlotFrame& frame, bool& firstPoint, DevicePoint point)
+void DrawPointMarker(PlotFrame& frame, bool& firstPoint, DevicePoint point, std::size_t times)
 {
     int hw = frame.MarkerHalfWidth;
     int hh = frame.MarkerHalfHeight;
-    platform::Rectangle(frame.DC, point.X - hw, point.Y - hh, point.X + hw, point.Y + hh);
+    platform::Rectangle(frame.DC, point.X - hw, point.Y - hh, point.X + hw, point.Y + hh, times);
     firstPoint = false;
 }
 
@@ -39,16 +42,48 @@ namespace {
 // between the mapping and the drawing.
 constexpr std::size_t MapChunk = std::size_t(1) << 13;
 
-// One pass over all points, chunk by chunk: `step` for each mapped point in list order.
+// One pass over all points, chunk by chunk: `step` for each run of consecutive points that
+// map to one device point, in list order. With many points to a pixel (a large set in a
+// small picture) a run is one call for many points.
 template <typename Step>
 void Pass(PlotFrame& frame, const PointMapper& mapper, const data::Points& points, bool& firstPoint, std::vector<DevicePoint>& mapped, Step step)
 {
+    DevicePoint run;
+    std::size_t runLength = 0;
     for (std::size_t start = 0; start < points.size(); start += MapChunk) {
         const std::size_t count = std::min(MapChunk, points.size() - start);
         mapper.MapPoints(points.data() + start, count, mapped.data());
-        for (std::size_t i = 0; i < count; ++i)
-            step(frame, firstPoint, mapped[i]);
+        for (std::size_t i = 0; i < count; ++i) {
+            if (runLength > 0 && mapped[i] == run) {
+                ++runLength;
+                continue;
+            }
+            if (runLength > 0)
+                step(frame, firstPoint, run, runLength);
+            run = mapped[i];
+            runLength = 1;
+        }
     }
+    if (runLength > 0)
+        step(frame, firstPoint, run, runLength);
+}
+
+// Where every point of the set maps to one device point: the pass's calls for that point,
+// without mapping any. Each step of the mapping (a difference with the lower bound, a
+// product with the scale, the edge plus or minus that, rounding to the nearest integer,
+// clamping) is monotone in its input, even where it rounds or overflows to a clamp, so a
+// value between two others maps between their device coordinates: when the smallest and
+// largest X map to one x, and the smallest and largest Y to one y, so does every point.
+std::optional<DevicePoint> OnePointForAll(const PlotFrame& frame, const std::optional<data::Extent>& known)
+{
+    if (!known || known->Empty)
+        return std::nullopt;
+    const data::Extent& extent = *known;
+    const int x = frame.MapX(extent.XMin);
+    const int y = frame.MapY(extent.YMin);
+    if (frame.MapX(extent.XMax) != x || frame.MapY(extent.YMax) != y)
+        return std::nullopt;
+    return DevicePoint { x, y };
 }
 
 }  // namespace
@@ -63,12 +98,21 @@ void DrawDataSet(PlotFrame& frame, const data::DataSet& set)
     auto style = LineStyle(ColorTable::LookUpStyle(set.Attributes.StyleName));
     if (style == LineStyle::None || set.Points.empty())
         return;
+    const bool line = style == LineStyle::Both || style == LineStyle::Line;
+    const bool markers = style == LineStyle::Both || style == LineStyle::Points;
+    if (const std::optional<DevicePoint> all = OnePointForAll(frame, set.PointsExtent)) {
+        if (line)
+            DrawLineToPoint(frame, firstPoint, *all, set.Points.size());
+        if (markers)
+            DrawPointMarker(frame, firstPoint, *all, set.Points.size());
+        return;
+    }
     const PointMapper mapper(frame);
     platform::BeforeDrawAllocation();
     std::vector<DevicePoint> mapped(std::min(MapChunk, set.Points.size()));
-    if (style == LineStyle::Both || style == LineStyle::Line)
+    if (line)
         Pass(frame, mapper, set.Points, firstPoint, mapped, DrawLineToPoint);
-    if (style == LineStyle::Both || style == LineStyle::Points)
+    if (markers)
         Pass(frame, mapper, set.Points, firstPoint, mapped, DrawPointMarker);
 }
 
