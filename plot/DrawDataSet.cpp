@@ -42,30 +42,37 @@ namespace {
 // between the mapping and the drawing.
 constexpr std::size_t MapChunk = std::size_t(1) << 13;
 
-// One pass over all points, chunk by chunk: `step` for each run of consecutive points that
-// map to one device point, in list order. With many points to a pixel (a large set in a
-// small picture) a run is one call for many points.
-template <typename Step>
-void Pass(PlotFrame& frame, const PointMapper& mapper, const data::Points& points, bool& firstPoint, std::vector<DevicePoint>& mapped, Step step)
+// Consecutive points mapped to one device point.
+struct Run {
+    DevicePoint Point;
+    std::size_t Count = 0;
+};
+
+// The runs of a set in a small picture are few: the line pass keeps up to this many (256
+// KiB), and the marker pass then draws them again without mapping a point.
+constexpr std::size_t RunsKept = std::size_t(1) << 14;
+
+// One pass over all points, chunk by chunk: `each` for each run, in list order. With many
+// points to a pixel (a large set in a small picture) a run is one call for many points.
+template <typename Each>
+void ForEachRun(const PointMapper& mapper, const data::Points& points, std::vector<DevicePoint>& mapped, Each each)
 {
-    DevicePoint run;
-    std::size_t runLength = 0;
+    Run run;
     for (std::size_t start = 0; start < points.size(); start += MapChunk) {
         const std::size_t count = std::min(MapChunk, points.size() - start);
         mapper.MapPoints(points.data() + start, count, mapped.data());
         for (std::size_t i = 0; i < count; ++i) {
-            if (runLength > 0 && mapped[i] == run) {
-                ++runLength;
+            if (run.Count > 0 && mapped[i] == run.Point) {
+                ++run.Count;
                 continue;
             }
-            if (runLength > 0)
-                step(frame, firstPoint, run, runLength);
-            run = mapped[i];
-            runLength = 1;
+            if (run.Count > 0)
+                each(run);
+            run = { mapped[i], 1 };
         }
     }
-    if (runLength > 0)
-        step(frame, firstPoint, run, runLength);
+    if (run.Count > 0)
+        each(run);
 }
 
 // Where every point of the set maps to one device point: the pass's calls for that point,
@@ -94,7 +101,7 @@ void DrawDataSet(PlotFrame& frame, const data::DataSet& set)
     PenSelection pen(frame, CreateColorPen(platform::PS_SOLID, set.Attributes.ColorName));
 
     // Both passes map each point the same way; mapping it again costs less than keeping
-    // the whole data set mapped.
+    // the whole data set mapped, unless its runs are few.
     auto style = LineStyle(ColorTable::LookUpStyle(set.Attributes.StyleName));
     if (style == LineStyle::None || set.Points.empty())
         return;
@@ -110,10 +117,30 @@ void DrawDataSet(PlotFrame& frame, const data::DataSet& set)
     const PointMapper mapper(frame);
     platform::BeforeDrawAllocation();
     std::vector<DevicePoint> mapped(std::min(MapChunk, set.Points.size()));
-    if (line)
-        Pass(frame, mapper, set.Points, firstPoint, mapped, DrawLineToPoint);
-    if (markers)
-        Pass(frame, mapper, set.Points, firstPoint, mapped, DrawPointMarker);
+    std::vector<Run> kept;
+    bool allKept = false;
+    if (line) {
+        if (markers) {
+            platform::BeforeDrawAllocation();
+            kept.reserve(std::min(RunsKept, set.Points.size()));
+            allKept = true;
+        }
+        ForEachRun(mapper, set.Points, mapped, [&](const Run& run) {
+            DrawLineToPoint(frame, firstPoint, run.Point, run.Count);
+            if (allKept && kept.size() < kept.capacity())
+                kept.push_back(run);
+            else
+                allKept = false;
+        });
+    }
+    if (!markers)
+        return;
+    if (allKept) {
+        for (const Run& run : kept)
+            DrawPointMarker(frame, firstPoint, run.Point, run.Count);
+        return;
+    }
+    ForEachRun(mapper, set.Points, mapped, [&](const Run& run) { DrawPointMarker(frame, firstPoint, run.Point, run.Count); });
 }
 
 }  // namespace plot

@@ -4,6 +4,7 @@
 #include "plot/DrawFrameAndGrid.hpp"
 #include "plot/tests/PlotTestSupport.hpp"
 
+#include <cmath>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -126,6 +127,21 @@ TEST_F(DrawDataSetTest, PointsSharingADevicePointAreDrawnOneCallEach)
                                real::Real::NearestRatio(y0 + int64_t(rng() % uint64_t(ySpan)), denominator) });
         return points;
     };
+    // X alternating between the two halves: a run per point, as many as the drawing keeps
+    // between its passes (2^14), and one more.
+    const auto alternating = [](int count) {
+        data::Points points;
+        for (int i = 0; i < count; ++i)
+            points.push_back({ real::Real::NearestRatio(i % 2 == 0 ? 1 : 3, 4), real::Real::NearestRatio(1, 4) });
+        return points;
+    };
+    // A slow wave: long runs, each across many chunks.
+    const auto wave = [](int count) {
+        data::Points points;
+        for (int i = 0; i < count; ++i)
+            points.push_back({ real::Real::NearestRatio(i, count), real::Real::NearestRatio(std::lround(5e5 + 4e5 * std::sin(i * 1e-4)), 1'000'000) });
+        return points;
+    };
     struct Row {
         const char* Name;
         platform::RECT Area;
@@ -144,6 +160,9 @@ TEST_F(DrawDataSetTest, PointsSharingADevicePointAreDrawnOneCallEach)
         // X from 0.49 to 0.5 by 1/100000: only its last point reaches the half.
         { "a set ending on a rounding boundary", { 0, 0, 1, 1 }, unit, walk(1001, 49'000, 1, 10'000, 1, 100'000), false },
         { "one point", { 0, 0, 1, 1 }, unit, walk(1, 0, 0, 0, 1, 1), false },
+        { "as many runs as are kept", { 0, 0, 1, 1 }, unit, alternating(1 << 14), false },
+        { "one run more", { 0, 0, 1, 1 }, unit, alternating((1 << 14) + 1), false },
+        { "long runs of a slow wave", { 0, 0, 3, 3 }, unit, wave(200'000), false },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.Name);
