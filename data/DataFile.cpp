@@ -23,28 +23,6 @@ namespace data {
 
 namespace {
 
-// A list of this many bytes or more asks for the system's large pages.
-constexpr std::size_t LargePageListBytes = std::size_t(8) << 20;
-
-// Asks the system to back the list's room with its large pages (2 MiB on x86-64) where it
-// has them to give: a 10M-point list then fills with a few hundred page faults instead of
-// some 30,000, and is given back at its end in a fraction of the time. Where the system
-// keeps large pages off, or has none free, it uses its small pages as before.
-void AdviseLargePages(const data::Points& points)
-{
-#ifdef MADV_HUGEPAGE
-    if (points.capacity() * sizeof(data::DataPoint) < LargePageListBytes)
-        return;
-    constexpr std::uintptr_t large = std::uintptr_t(2) << 20;
-    const auto from = (reinterpret_cast<std::uintptr_t>(points.data()) + large - 1) & ~(large - 1);
-    const auto to = reinterpret_cast<std::uintptr_t>(points.data() + points.capacity()) & ~(large - 1);
-    if (from < to)
-        ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
-#else
-    (void)points;
-#endif
-}
-
 // After each block: room for as many points as the whole file will likely give, so the
 // list does not double its way up (and overshoot) on a long file. The estimate is a hint,
 // made with a tenth to spare, which costs no memory while it is not written: the bytes
@@ -65,9 +43,7 @@ void ReserveFromFileSize(data::Points& points, std::uint64_t bytesRead, std::uin
         points.reserve(std::size_t(std::min(likely * 1.1, most)));
     } catch (const std::exception&) {
         // Without the room the list grows point by point as far as memory lets it.
-        return;
     }
-    AdviseLargePages(points);
 }
 
 // A list this large gives its unused room back to the system where it lies.
