@@ -10,8 +10,10 @@ DataSet::DataSet(data::Points points, std::string colorName, std::string styleNa
     : Points(std::move(points))
     , Attributes { std::move(filePath), std::move(styleName), std::move(colorName) }
     , PointsExtent(Extent {})
+    , BlockExtents(ExtentsOfBlocks(Points, ExtentBlockPoints))
 {
-    WidenExtent(*PointsExtent, Points);
+    for (const Extent& block : BlockExtents)
+        WidenExtent(*PointsExtent, block);
 }
 
 }  // namespace data

@@ -2,6 +2,7 @@
 
 #include "real/Real.hpp"
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,6 +46,10 @@ public:
     // with, then what its load found. Nothing once its points may change without it (a
     // followed file's), and then the drawing maps every point to learn where they lie.
     std::optional<Extent> PointsExtent;
+    // With PointsExtent, the extent of each block of ExtentBlockPoints points in order,
+    // where the load kept them (one Extent for 8,192 points); otherwise empty.
+    std::vector<Extent> BlockExtents;
+    static constexpr std::size_t ExtentBlockPoints = std::size_t(1) << 13;
 };
 
 }  // namespace data

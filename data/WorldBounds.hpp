@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 namespace data {
 
@@ -31,6 +32,14 @@ void WidenWorldBounds(WorldBounds& bounds, std::span<const DataPoint> points, bo
 
 // Takes `points` into `extent`.
 void WidenExtent(Extent& extent, std::span<const DataPoint> points);
+
+// Takes the points that `more` was made of into `extent`: the same as taking them one by
+// one, when `more` holds the points after those of `extent`.
+void WidenExtent(Extent& extent, const Extent& more);
+
+// The extent of each block of `blockPoints` consecutive points, first to last (the last
+// block may hold fewer), on several threads for a long list. Throws std::bad_alloc.
+std::vector<Extent> ExtentsOfBlocks(std::span<const DataPoint> points, std::size_t blockPoints);
 
 // The same as WidenWorldBounds for every point that `extent` was made of: with dataLoaded
 // false the extent becomes the bounds; otherwise it only widens them.

@@ -39,8 +39,8 @@ namespace {
 
 // The points of a pass are mapped this many at a time into one buffer, then drawn, so the
 // drawing needs no memory that grows with the data set: 64 KiB, which stays in the cache
-// between the mapping and the drawing.
-constexpr std::size_t MapChunk = std::size_t(1) << 13;
+// between the mapping and the drawing. A chunk is a block of the data set's extents.
+constexpr std::size_t MapChunk = data::DataSet::ExtentBlockPoints;
 
 // Consecutive points mapped to one device point.
 struct Run {
@@ -52,14 +52,47 @@ struct Run {
 // KiB), and the marker pass then draws them again without mapping a point.
 constexpr std::size_t RunsKept = std::size_t(1) << 14;
 
+// Where every point of `extent` maps to one device point, that point. Each step of the
+// mapping (a difference with the lower bound, a product with the scale, the edge plus or
+// minus that, rounding to the nearest integer, clamping) is monotone in its input, even
+// where it rounds or overflows to a clamp, so a value between two others maps between
+// their device coordinates: when the smallest and largest X map to one x, and the
+// smallest and largest Y to one y, so does every point.
+std::optional<DevicePoint> OnePointFor(const PointMapper& mapper, const data::Extent& extent)
+{
+    if (extent.Empty)
+        return std::nullopt;
+    const int x = mapper.MapX(extent.XMin);
+    if (mapper.MapX(extent.XMax) != x)
+        return std::nullopt;
+    const int y = mapper.MapY(extent.YMin);
+    if (mapper.MapY(extent.YMax) != y)
+        return std::nullopt;
+    return DevicePoint { x, y };
+}
+
 // One pass over all points, chunk by chunk: `each` for each run, in list order. With many
-// points to a pixel (a large set in a small picture) a run is one call for many points.
+// points to a pixel (a large set in a small picture) a run is one call for many points;
+// a chunk whose extent (in `blocks`, where known) lies in one device point is not mapped.
 template <typename Each>
-void ForEachRun(const PointMapper& mapper, const data::Points& points, std::vector<DevicePoint>& mapped, Each each)
+void ForEachRun(const PointMapper& mapper, const data::Points& points, const data::Extent* blocks,
+                std::vector<DevicePoint>& mapped, Each each)
 {
     Run run;
     for (std::size_t start = 0; start < points.size(); start += MapChunk) {
         const std::size_t count = std::min(MapChunk, points.size() - start);
+        if (blocks != nullptr) {
+            if (const std::optional<DevicePoint> all = OnePointFor(mapper, blocks[start / MapChunk])) {
+                if (run.Count > 0 && run.Point == *all) {
+                    run.Count += count;
+                } else {
+                    if (run.Count > 0)
+                        each(run);
+                    run = { *all, count };
+                }
+                continue;
+            }
+        }
         mapper.MapPoints(points.data() + start, count, mapped.data());
         for (std::size_t i = 0; i < count; ++i) {
             if (run.Count > 0 && mapped[i] == run.Point) {
@@ -73,24 +106,6 @@ void ForEachRun(const PointMapper& mapper, const data::Points& points, std::vect
     }
     if (run.Count > 0)
         each(run);
-}
-
-// Where every point of the set maps to one device point: the pass's calls for that point,
-// without mapping any. Each step of the mapping (a difference with the lower bound, a
-// product with the scale, the edge plus or minus that, rounding to the nearest integer,
-// clamping) is monotone in its input, even where it rounds or overflows to a clamp, so a
-// value between two others maps between their device coordinates: when the smallest and
-// largest X map to one x, and the smallest and largest Y to one y, so does every point.
-std::optional<DevicePoint> OnePointForAll(const PlotFrame& frame, const std::optional<data::Extent>& known)
-{
-    if (!known || known->Empty)
-        return std::nullopt;
-    const data::Extent& extent = *known;
-    const int x = frame.MapX(extent.XMin);
-    const int y = frame.MapY(extent.YMin);
-    if (frame.MapX(extent.XMax) != x || frame.MapY(extent.YMax) != y)
-        return std::nullopt;
-    return DevicePoint { x, y };
 }
 
 }  // namespace
@@ -107,14 +122,16 @@ void DrawDataSet(PlotFrame& frame, const data::DataSet& set)
         return;
     const bool line = style == LineStyle::Both || style == LineStyle::Line;
     const bool markers = style == LineStyle::Both || style == LineStyle::Points;
-    if (const std::optional<DevicePoint> all = OnePointForAll(frame, set.PointsExtent)) {
+    const PointMapper mapper(frame);
+    if (const std::optional<DevicePoint> all = set.PointsExtent ? OnePointFor(mapper, *set.PointsExtent) : std::nullopt) {
         if (line)
             DrawLineToPoint(frame, firstPoint, *all, set.Points.size());
         if (markers)
             DrawPointMarker(frame, firstPoint, *all, set.Points.size());
         return;
     }
-    const PointMapper mapper(frame);
+    const bool blocksKnown = set.PointsExtent && set.BlockExtents.size() == (set.Points.size() + MapChunk - 1) / MapChunk;
+    const data::Extent* blocks = blocksKnown ? set.BlockExtents.data() : nullptr;
     platform::BeforeDrawAllocation();
     std::vector<DevicePoint> mapped(std::min(MapChunk, set.Points.size()));
     std::vector<Run> kept;
@@ -125,7 +142,7 @@ void DrawDataSet(PlotFrame& frame, const data::DataSet& set)
             kept.reserve(std::min(RunsKept, set.Points.size()));
             allKept = true;
         }
-        ForEachRun(mapper, set.Points, mapped, [&](const Run& run) {
+        ForEachRun(mapper, set.Points, blocks, mapped, [&](const Run& run) {
             DrawLineToPoint(frame, firstPoint, run.Point, run.Count);
             if (allKept && kept.size() < kept.capacity())
                 kept.push_back(run);
@@ -140,7 +157,7 @@ void DrawDataSet(PlotFrame& frame, const data::DataSet& set)
             DrawPointMarker(frame, firstPoint, run.Point, run.Count);
         return;
     }
-    ForEachRun(mapper, set.Points, mapped, [&](const Run& run) { DrawPointMarker(frame, firstPoint, run.Point, run.Count); });
+    ForEachRun(mapper, set.Points, blocks, mapped, [&](const Run& run) { DrawPointMarker(frame, firstPoint, run.Point, run.Count); });
 }
 
 }  // namespace plot

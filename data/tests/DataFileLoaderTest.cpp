@@ -368,8 +368,10 @@ TEST_F(DataFileLoader, ADataSetKnowsTheExtentOfItsPointsOnlyWhenNothingChangesTh
         data::WidenExtent(extent, set.Points);
         ASSERT_FALSE(extent.Empty);
         EXPECT_EQ(set.PointsExtent, extent) << i;
+        EXPECT_EQ(set.BlockExtents, data::ExtentsOfBlocks(set.Points, data::DataSet::ExtentBlockPoints)) << i;
     }
     EXPECT_FALSE(Record.DataSets.At(2).PointsExtent.has_value());
+    EXPECT_TRUE(Record.DataSets.At(2).BlockExtents.empty());
 }
 
 TEST_F(DataFileLoader, AFileThatCannotBeOpenedChangesNothingButTheList)

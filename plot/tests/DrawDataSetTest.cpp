@@ -115,8 +115,8 @@ TEST_F(DrawDataSetTest, ALargeSetIsDrawnPointForPointAsTheRealsMapIt)
 }
 
 // Many points to a device point: runs of them, across the chunks the drawing maps at a
-// time, and sets that lie within one device point, whether or not the set knows its
-// extent, and next to a rounding boundary where only the exact mapping tells.
+// time, sets and blocks of a set that lie within one device point, whether or not the set
+// knows their extents, and next to a rounding boundary where only the exact mapping tells.
 TEST_F(DrawDataSetTest, PointsSharingADevicePointAreDrawnOneCallEach)
 {
     const auto walk = [](int count, int64_t x0, int64_t xStep, int64_t y0, int64_t ySpan, int64_t denominator) {
@@ -135,6 +135,13 @@ TEST_F(DrawDataSetTest, PointsSharingADevicePointAreDrawnOneCallEach)
             points.push_back({ real::Real::NearestRatio(i % 2 == 0 ? 1 : 3, 4), real::Real::NearestRatio(1, 4) });
         return points;
     };
+    // Whole chunks in one device point each, turn about, and a last one cut short.
+    const auto chunkSteps = [](int count) {
+        data::Points points;
+        for (int i = 0; i < count; ++i)
+            points.push_back({ real::Real::NearestRatio((i >> 13) % 2 == 0 ? 1 : 3, 4), real::Real::NearestRatio(1, 4) });
+        return points;
+    };
     // A slow wave: long runs, each across many chunks.
     const auto wave = [](int count) {
         data::Points points;
@@ -147,29 +154,33 @@ TEST_F(DrawDataSetTest, PointsSharingADevicePointAreDrawnOneCallEach)
         platform::RECT Area;
         data::WorldBounds Bounds;
         data::Points Points;
-        bool ForgetExtent;
+        enum { Known, NoExtent, NoBlocks } Forget;
     };
     // In 0..1 x 0..1 with the frame of a 1 x 1 picture (0, 0, 1, 1): x maps to 0 below 1/2
     // and to 1 from there, y likewise the other way.
     const data::WorldBounds unit = Bounds("0", "1", "0", "1");
     const Row rows[] = {
-        { "a long curve in a 1 x 1 picture", { 0, 0, 1, 1 }, unit, walk(50'000, 0, 2, 0, 100'000, 100'000), false },
-        { "a long curve in a 20 x 20 picture", { 0, 0, 20, 20 }, Bounds("0", "1", "0", "1"), walk(50'000, 0, 2, 0, 100'000, 100'000), false },
-        { "a set within one device point", { 0, 0, 350, 300 }, Bounds("-10", "10", "-10", "10"), walk(20'000, 500, 0, 500, 10, 1000), false },
-        { "the same, its extent not known", { 0, 0, 350, 300 }, Bounds("-10", "10", "-10", "10"), walk(20'000, 500, 0, 500, 10, 1000), true },
+        { "a long curve in a 1 x 1 picture", { 0, 0, 1, 1 }, unit, walk(50'000, 0, 2, 0, 100'000, 100'000), Row::Known },
+        { "a long curve in a 20 x 20 picture", { 0, 0, 20, 20 }, Bounds("0", "1", "0", "1"), walk(50'000, 0, 2, 0, 100'000, 100'000), Row::Known },
+        { "a set within one device point", { 0, 0, 350, 300 }, Bounds("-10", "10", "-10", "10"), walk(20'000, 500, 0, 500, 10, 1000), Row::Known },
+        { "the same, its extent not known", { 0, 0, 350, 300 }, Bounds("-10", "10", "-10", "10"), walk(20'000, 500, 0, 500, 10, 1000), Row::NoExtent },
         // X from 0.49 to 0.5 by 1/100000: only its last point reaches the half.
-        { "a set ending on a rounding boundary", { 0, 0, 1, 1 }, unit, walk(1001, 49'000, 1, 10'000, 1, 100'000), false },
-        { "one point", { 0, 0, 1, 1 }, unit, walk(1, 0, 0, 0, 1, 1), false },
-        { "as many runs as are kept", { 0, 0, 1, 1 }, unit, alternating(1 << 14), false },
-        { "one run more", { 0, 0, 1, 1 }, unit, alternating((1 << 14) + 1), false },
-        { "long runs of a slow wave", { 0, 0, 3, 3 }, unit, wave(200'000), false },
+        { "a set ending on a rounding boundary", { 0, 0, 1, 1 }, unit, walk(1001, 49'000, 1, 10'000, 1, 100'000), Row::Known },
+        { "one point", { 0, 0, 1, 1 }, unit, walk(1, 0, 0, 0, 1, 1), Row::Known },
+        { "as many runs as are kept", { 0, 0, 1, 1 }, unit, alternating(1 << 14), Row::Known },
+        { "one run more", { 0, 0, 1, 1 }, unit, alternating((1 << 14) + 1), Row::Known },
+        { "chunks in one device point each", { 0, 0, 1, 1 }, unit, chunkSteps(5 * 8192 + 77), Row::Known },
+        { "long runs of a slow wave", { 0, 0, 3, 3 }, unit, wave(200'000), Row::Known },
+        { "the same, the extents of its blocks not known", { 0, 0, 3, 3 }, unit, wave(200'000), Row::NoBlocks },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.Name);
         Record.WorldBounds = row.Bounds;
         data::DataSet set(row.Points, "RED", "BOTH", "set.txt");
-        if (row.ForgetExtent)
+        if (row.Forget == Row::NoExtent)
             set.PointsExtent.reset();
+        if (row.Forget == Row::NoBlocks)
+            set.BlockExtents.clear();
         DrawDataSetTest_ExpectPointForPoint(Record, Dc, set, row.Area);
     }
 }
