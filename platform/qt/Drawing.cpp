@@ -273,7 +273,7 @@ public:
         const unsigned reach = LookedUpLength - 1;
         const unsigned dx = unsigned(to.x()) - unsigned(from.x());
         const unsigned dy = unsigned(to.y()) - unsigned(from.y());
-        if ((dx + reach > 2 * reach || dy + reach > 2 * reach) && Filter.Repeats(from.x(), from.y(), to.x(), to.y()))
+        if (!Queued && (dx + reach > 2 * reach || dy + reach > 2 * reach) && Filter.Repeats(from.x(), from.y(), to.x(), to.y()))
             return;
         if (Queued)
             Queue.Line(from.x(), from.y(), to.x(), to.y(), RunColour);

@@ -100,6 +100,8 @@ private:
         bool Columns;
         int Width, Height;
         std::array<int, DrawThreads::Most + 1> Bounds;  // band k is Bounds[k]..Bounds[k+1]-1
+        uint64_t* Cover;  // null, or the bits of band k from Cover + CoverAt[k] on, all 0
+        std::array<std::size_t, DrawThreads::Most + 1> CoverAt;
     };
     // Writes an item past the caches: the threads read it from there, and the caches of
     // this thread do not hold lines that the threads hold too.
@@ -129,7 +131,7 @@ private:
     void Wait();
     static void DrawPart(const void* job, int part);
     template <bool Columns>
-    static void DrawBand(const Job& job, const ImageRaster& band, int low, int high);
+    static void DrawBand(const Job& job, int part);
     void DrawSerially(const Item* items, std::size_t count, const Run* runs, std::size_t runCount) const;
     bool ColumnsShareBetter(const Item* items, std::size_t count) const;
 
@@ -140,6 +142,9 @@ private:
     int AlignShift;  // pixels from a 64-byte boundary to a row's first pixel
     std::unique_ptr<Item[]> Memory;  // both halves
     std::unique_ptr<Run[]> RunMemory;  // both halves' runs
+    // A bit for each pixel of the image and a little more, shared out between the bands;
+    // null where that would take too much memory.
+    std::unique_ptr<uint64_t[]> CoverMemory;
     Item* Filling = nullptr;  // the half that the calls go into
     Run* FillingRuns = nullptr;  // its runs
     std::size_t Count = 0;  // calls in it

@@ -69,6 +69,11 @@ std::vector<Call> Calls(const std::string& shape, int count, uint64_t seed)
             if (nx >= W + 20)
                 nx = -20;
             ny = random.Between(-30, H + 30);
+        } else if (shape == "steep") {  // at most a column over, far up or down now and then
+            nx = x + random.Between(-1, 1);
+            if (nx >= W + 3 || nx < -3)
+                nx = random.Between(-2, W + 2);
+            ny = random.Next() % 16 == 0 ? Far(random) : random.Between(-40, H + 40);
         } else if (shape == "rows") {  // along y in a narrow stripe of columns
             ny = y + random.Between(0, 2);
             if (ny >= H + 20)
@@ -120,7 +125,7 @@ TEST(RasterQueue, BandsDrawWhatTheCallsDrawInOrder)
     // More calls than one half holds, so that the threads draw one half while the next
     // fills; flushed in the middle too.
     const int count = int(RasterQueue::Capacity) * 2 + 777;
-    for (const std::string shape : { "columns", "rows", "anywhere" })
+    for (const std::string shape : { "columns", "steep", "rows", "anywhere" })
         for (int parts : { 1, 2, 5, 16 }) {
             SCOPED_TRACE(shape + ", " + std::to_string(parts) + " bands");
             const std::vector<Call> calls = Calls(shape, count, 7 + parts);
