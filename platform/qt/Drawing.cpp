@@ -251,7 +251,8 @@ private:
 // outlined fills; dashed pens, wide pens and text go to QPainter on the same image, in
 // call order. Where the image is large and the process may use more than one CPU, the
 // lines and markers go through a RasterQueue, drawn by several threads whenever it is
-// full and before anything goes to QPainter; elsewhere each is drawn as it comes.
+// full and before anything goes to QPainter, which also leave out the repeats there;
+// elsewhere each is drawn as it comes.
 class RasterDrawing final : public Drawing {
 public:
     RasterDrawing(QImage& image, QPainter& painter)
@@ -284,7 +285,15 @@ public:
     void Marker(const GdiObject& pen, const MarkerRect& marker) override
     {
         if (&pen == MarkerPen) {
-            // The batch under way goes on, with nothing in between.
+            // The run of markers under way goes on, with nothing in between.
+            if (Queued) {
+                // The bands leave out what a later marker repeats, on their threads.
+                if (!(marker == LastQueued)) {
+                    Queue.Marker(marker.Left, marker.Top, marker.Right, marker.Bottom, MarkerColour);
+                    LastQueued = marker;
+                }
+                return;
+            }
             Markers.Add(pen, marker);
             if (Markers.Full())
                 DrawMarkers();
@@ -310,6 +319,7 @@ public:
         MarkerPen = nullptr;
         Broken = true;
         Filter.EndRun();
+        Queue.EndRun();
         Painted.PenChanged();
     }
 
@@ -366,6 +376,19 @@ private:
         }
         if (Painted.Pending())
             Painted.Flush();
+        if (Queued) {
+            // Straight to the queue, as a run of its own.
+            if (!Queue.Reserved())
+                Queue.Reserve();
+            Filter.EndRun();
+            Queue.EndRun();
+            Broken = false;
+            MarkerColour = Pixel(pen);
+            Queue.Marker(marker.Left, marker.Top, marker.Right, marker.Bottom, MarkerColour);
+            LastQueued = marker;
+            MarkerPen = &pen;
+            return;
+        }
         QueueMarker(Markers, Filter, Broken, pen, marker, [this] { DrawMarkers(); });
         if (!Markers.Empty())
             MarkerPen = &pen;
@@ -409,6 +432,9 @@ private:
     // The pen of the batch of markers under way, nothing else since; null otherwise.
     const GdiObject* MarkerPen = nullptr;
     uint32_t RunColour = 0;
+    // Queued markers: the colour of MarkerPen's run and its last marker.
+    uint32_t MarkerColour = 0;
+    MarkerRect LastQueued {};
 };
 
 // Whether `device` is an image whose pixels RasterDrawing can write: 32 bits, one

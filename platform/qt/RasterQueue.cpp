@@ -27,6 +27,8 @@ constexpr uint32_t WhitePixel = 0xFFFFFFFFu;
 // A run of at least this many lines in a half has its near-vertical segments gathered as
 // bits (see Cover).
 constexpr std::size_t CoveredFrom = 64;
+// Segments at least this long in x or y are looked up in a band's filter.
+constexpr int64_t LookedUpLength = 8;
 // Bits for a larger image than this are not taken (16 MiB).
 constexpr std::size_t MostCoverWords = std::size_t(1) << 21;
 
@@ -139,6 +141,14 @@ void RasterQueue::Reserve()
         BeforeDrawAllocation();
         CoverMemory.reset(new uint64_t[coverWords]());
     }
+    for (int k = 0; k < Parts; ++k) {
+        Band& band = Bands[std::size_t(k)];
+        band.Filter.Reserve();
+        BeforeDrawAllocation();
+        band.Markers = std::make_unique<MarkerRect[]>(Band::Batch);
+        BeforeDrawAllocation();
+        band.Keep = std::make_unique<bool[]>(Band::Batch);
+    }
     Memory = std::move(items);
     RunMemory = std::move(runs);
     Filling = Memory.get();
@@ -222,7 +232,7 @@ void RasterQueue::Hand()
         DrawSerially(items, count, runs, runCount);
         return;
     }
-    Drawn = { items, count, runs, runCount, &Raster, ColumnsShareBetter(items, count), Width, Height, {}, nullptr, {} };
+    Drawn = { items, count, runs, runCount, &Raster, ColumnsShareBetter(items, count), Width, Height, {}, nullptr, {}, Bands.data() };
     for (int k = 0; k <= Parts; ++k) {
         if (Drawn.Columns) {
             // Rounded to the nearest boundary of ColumnAlign pixels in memory.
@@ -279,28 +289,64 @@ void RasterQueue::DrawBand(const Job& job, int part)
     const int left = Columns ? low : 0, right = Columns ? high : job.Width;
     const int top = Columns ? 0 : low, bottom = Columns ? job.Height : high;
     const ImageRaster band = job.Raster->Within(left, top, right, bottom);
+    Band& state = job.Bands[part];
     Cover cover(job.Cover != nullptr ? job.Cover + job.CoverAt[part] : nullptr, left, top, right, bottom);
     for (std::size_t r = 0; r < job.RunCount; ++r) {
         const Run& run = job.Runs[r];
         const Item* item = job.Items + run.First;
         const Item* const end = job.Items + (r + 1 < job.RunCount ? job.Runs[r + 1].First : job.Count);
-        const bool covered = !run.IsMarker && job.Cover != nullptr && std::size_t(end - item) >= CoveredFrom;
+        // Each run of the queue lies within one of the calling thread's runs; and what the
+        // band drew of a segment in another half may not be all of what it covers now.
+        state.Filter.EndRun();
+        if (run.IsMarker) {
+            std::size_t count = 0;
+            for (; item != end; ++item) {
+                if ((Columns ? item->C < low || item->A >= high : item->D < low || item->B >= high))
+                    continue;
+                state.Markers[count++] = { item->A, item->B, item->C + 1, item->D + 1 };
+                if (count == Band::Batch) {
+                    DrawMarkers(band, state, count, run.Color);
+                    count = 0;
+                }
+            }
+            DrawMarkers(band, state, count, run.Color);
+            continue;
+        }
+        const bool covered = job.Cover != nullptr && std::size_t(end - item) >= CoveredFrom;
         for (; item != end; ++item) {
             const int from = Columns ? item->A : item->B;
             const int to = Columns ? item->C : item->D;
             // Both ends on one side of the band: nothing of it is in the band.
             if ((from < low && to < low) || (from >= high && to >= high))
                 continue;
-            if (run.IsMarker)
-                band.Marker(item->A, item->B, item->C + 1, item->D + 1, run.Color, WhitePixel);
-            else if (!covered
-                || !ImageRaster::ColumnSpans(item->A, item->B, item->C, item->D,
-                    [&cover](int64_t x, int64_t top, int64_t bottom) { cover.Add(x, top, bottom); }))
-                band.Line(item->A, item->B, item->C, item->D, run.Color);
+            if (covered
+                && ImageRaster::ColumnSpans(item->A, item->B, item->C, item->D,
+                    [&cover](int64_t x, int64_t first, int64_t last) { cover.Add(x, first, last); }))
+                continue;
+            // A long segment drawn before in the run is left out; a short one costs less to
+            // draw again than to look up.
+            const int64_t dx = int64_t(item->C) - item->A, dy = int64_t(item->D) - item->B;
+            if ((dx >= LookedUpLength || dx <= -LookedUpLength || dy >= LookedUpLength || dy <= -LookedUpLength)
+                && state.Filter.Repeats(item->A, item->B, item->C, item->D))
+                continue;
+            band.Line(item->A, item->B, item->C, item->D, run.Color);
         }
         if (covered)
             cover.Draw(band, run.Color);
     }
+}
+
+// The markers gathered for the band, less those that a later one of them repeats.
+void RasterQueue::DrawMarkers(const ImageRaster& band, Band& state, std::size_t count, uint32_t color)
+{
+    if (count == 0)
+        return;
+    state.Filter.KeepLast(state.Markers.get(), count, state.Keep.get());
+    for (std::size_t i = 0; i < count; ++i)
+        if (state.Keep[i]) {
+            const MarkerRect& m = state.Markers[i];
+            band.Marker(m.Left, m.Top, m.Right, m.Bottom, color, WhitePixel);
+        }
 }
 
 }  // namespace platform

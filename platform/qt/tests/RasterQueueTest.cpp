@@ -74,6 +74,11 @@ std::vector<Call> Calls(const std::string& shape, int count, uint64_t seed)
             if (nx >= W + 3 || nx < -3)
                 nx = random.Between(-2, W + 2);
             ny = random.Next() % 16 == 0 ? Far(random) : random.Between(-40, H + 40);
+        } else if (shape == "again") {  // a few places over and over: repeats, most of them long
+            static const int places[][2] = { { 3, 5 }, { W - 4, H / 2 }, { W / 3, H - 2 }, { -500, 40 }, { W / 2, 100000 } };
+            const auto& place = places[random.Next() % 5];
+            nx = place[0];
+            ny = place[1];
         } else if (shape == "rows") {  // along y in a narrow stripe of columns
             ny = y + random.Between(0, 2);
             if (ny >= H + 20)
@@ -125,7 +130,7 @@ TEST(RasterQueue, BandsDrawWhatTheCallsDrawInOrder)
     // More calls than one half holds, so that the threads draw one half while the next
     // fills; flushed in the middle too.
     const int count = int(RasterQueue::Capacity) * 2 + 777;
-    for (const std::string shape : { "columns", "steep", "rows", "anywhere" })
+    for (const std::string shape : { "columns", "steep", "again", "rows", "anywhere" })
         for (int parts : { 1, 2, 5, 16 }) {
             SCOPED_TRACE(shape + ", " + std::to_string(parts) + " bands");
             const std::vector<Call> calls = Calls(shape, count, 7 + parts);
