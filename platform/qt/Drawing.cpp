@@ -269,37 +269,26 @@ public:
 
     void Line(const GdiObject& pen, QPoint from, QPoint to) override
     {
-        if (&pen != RunPen && !StartRun(pen, from, to))
-            return;
-        const unsigned reach = LookedUpLength - 1;
-        const unsigned dx = unsigned(to.x()) - unsigned(from.x());
-        const unsigned dy = unsigned(to.y()) - unsigned(from.y());
-        if (!Queued && (dx + reach > 2 * reach || dy + reach > 2 * reach) && Filter.Repeats(from.x(), from.y(), to.x(), to.y()))
-            return;
-        if (Queued)
+        // Called once a point: kept short, all else out of line.
+        if (&pen == RunPen && Queued) {
             Queue.Line(from.x(), from.y(), to.x(), to.y(), RunColour);
-        else
-            Raster.Line(from.x(), from.y(), to.x(), to.y(), RunColour);
+            return;
+        }
+        SlowLine(pen, from, to);
     }
 
     void Marker(const GdiObject& pen, const MarkerRect& marker) override
     {
-        if (&pen == MarkerPen) {
-            // The run of markers under way goes on, with nothing in between.
-            if (Queued) {
-                // The bands leave out what a later marker repeats, on their threads.
-                if (!(marker == LastQueued)) {
-                    Queue.Marker(marker.Left, marker.Top, marker.Right, marker.Bottom, MarkerColour);
-                    LastQueued = marker;
-                }
-                return;
+        if (&pen == MarkerPen && Queued) {
+            // The run of markers under way goes on, with nothing in between; the bands
+            // leave out what a later marker repeats, on their threads.
+            if (!(marker == LastQueued)) {
+                Queue.Marker(marker.Left, marker.Top, marker.Right, marker.Bottom, MarkerColour);
+                LastQueued = marker;
             }
-            Markers.Add(pen, marker);
-            if (Markers.Full())
-                DrawMarkers();
             return;
         }
-        StartMarkers(pen, marker);
+        SlowMarker(pen, marker);
     }
 
     void Text(QPoint at, const QString& text) override
@@ -339,6 +328,35 @@ public:
     }
 
 private:
+    // Line and Marker in every case but a queued run that goes on.
+    [[gnu::noinline]] void SlowLine(const GdiObject& pen, QPoint from, QPoint to)
+    {
+        if (&pen != RunPen && !StartRun(pen, from, to))
+            return;
+        if (Queued) {
+            Queue.Line(from.x(), from.y(), to.x(), to.y(), RunColour);
+            return;
+        }
+        const unsigned reach = LookedUpLength - 1;
+        const unsigned dx = unsigned(to.x()) - unsigned(from.x());
+        const unsigned dy = unsigned(to.y()) - unsigned(from.y());
+        if ((dx + reach > 2 * reach || dy + reach > 2 * reach) && Filter.Repeats(from.x(), from.y(), to.x(), to.y()))
+            return;
+        Raster.Line(from.x(), from.y(), to.x(), to.y(), RunColour);
+    }
+
+    [[gnu::noinline]] void SlowMarker(const GdiObject& pen, const MarkerRect& marker)
+    {
+        if (&pen == MarkerPen) {
+            // The batch under way goes on, with nothing in between.
+            Markers.Add(pen, marker);
+            if (Markers.Full())
+                DrawMarkers();
+            return;
+        }
+        StartMarkers(pen, marker);
+    }
+
     // A line in another pen than the run's: a dashed or wide one goes to QPainter (false);
     // a solid one starts a run, with what came before drawn first (true). Kept out of
     // Line, which runs once a point.
