@@ -160,6 +160,39 @@ TEST(RasterQueue, BandsDrawWhatTheCallsDrawInOrder)
         }
 }
 
+TEST(RasterQueue, SteepSegmentsAcrossTheIntRangeStepOverWhereTheirWalkDoes)
+{
+    // Segments at most a column wide reaching from far above the image to far below it,
+    // so that the row where the walk steps into its second column lies inside: each in
+    // columns of its own, in one long run, after enough other calls for the threads to
+    // draw them. Odd and even lengths, both directions, at the int range's ends.
+    const int64_t reaches[] = { INT_MAX - H - 1, 32768, 100000, 1000 };
+    std::vector<Call> calls;
+    for (int i = 0; i < 1100; ++i)
+        calls.push_back({ false, -5, i % H, W + 5, (i * 13) % H, Colors[0] });
+    for (int x = 1, k = 0; x + 1 < W; x += 3, ++k) {
+        const int64_t reach = reaches[k % 4];
+        const int dx = k / 4 % 3 - 1;
+        const int64_t middle = (int64_t(x) * 7) % H;
+        const int64_t odd = k / 12 % 2;
+        const int64_t down = k / 24 % 2 == 0 ? 1 : -1;
+        calls.push_back({ false, x, int(middle - down * reach), x + dx, int(middle + down * (reach + odd)), Colors[1] });
+    }
+    for (int parts : { 2, 5, 16 }) {
+        SCOPED_TRACE(std::to_string(parts) + " bands");
+        QImage want = Grey(), got = Grey();
+        const ImageRaster serial = RasterOf(want);
+        RasterQueue queue(RasterOf(got), reinterpret_cast<const uint32_t*>(got.constBits()), W, H, parts);
+        queue.Reserve();
+        for (const Call& c : calls) {
+            serial.Line(c.A, c.B, c.C, c.D, c.Color);
+            queue.Line(c.A, c.B, c.C, c.D, c.Color);
+        }
+        queue.Flush();
+        EXPECT_EQ(Differences(got, want), 0);
+    }
+}
+
 TEST(RasterQueue, DroppedCallsAreNotDrawn)
 {
     QImage got = Grey();
@@ -173,6 +206,48 @@ TEST(RasterQueue, DroppedCallsAreNotDrawn)
     QImage want = Grey();
     RasterOf(want).Marker(10, 10, 20, 20, Colors[1], 0xFFFFFFFFu);
     EXPECT_EQ(Differences(got, want), 0);
+}
+
+TEST(RasterQueue, DropLeavesTheHalfTheThreadsDrawDrawnWhole)
+{
+    // A full half of steep segments in long runs, handed to the threads by the next call;
+    // Drop then forgets that call and the rest but waits for the half, whose bits the
+    // bands must leave clear for what comes after.
+    Random random(21);
+    std::vector<Call> calls;
+    int x = W / 2, y = H / 2;
+    for (std::size_t i = 0; i < RasterQueue::Capacity + 3000; ++i) {
+        // No segment of length 0, which the queue leaves out: the first half is then
+        // exactly the first Capacity calls.
+        const int nx = std::clamp(x + random.Between(-1, 1), -2, W + 1);
+        int ny = random.Between(-5, H + 5);
+        if (nx == x && ny == y)
+            ++ny;
+        calls.push_back({ false, x, y, nx, ny, Colors[i / 150 % 4] });
+        x = nx;
+        y = ny;
+    }
+    std::vector<Call> after;
+    for (int i = 0; i < 2000; ++i)
+        after.push_back({ false, random.Between(0, W), random.Between(-5, H), random.Between(0, W), random.Between(0, H + 5), Colors[i % 2] });
+    for (int parts : { 3, 16 }) {
+        SCOPED_TRACE(std::to_string(parts) + " bands");
+        QImage want = Grey(), got = Grey();
+        const ImageRaster serial = RasterOf(want);
+        for (std::size_t i = 0; i < RasterQueue::Capacity; ++i)
+            serial.Line(calls[i].A, calls[i].B, calls[i].C, calls[i].D, calls[i].Color);
+        for (const Call& c : after)
+            serial.Line(c.A, c.B, c.C, c.D, c.Color);
+        RasterQueue queue(RasterOf(got), reinterpret_cast<const uint32_t*>(got.constBits()), W, H, parts);
+        queue.Reserve();
+        for (const Call& c : calls)
+            queue.Line(c.A, c.B, c.C, c.D, c.Color);
+        queue.Drop();
+        for (const Call& c : after)
+            queue.Line(c.A, c.B, c.C, c.D, c.Color);
+        queue.Flush();
+        EXPECT_EQ(Differences(got, want), 0);
+    }
 }
 
 // Work whose parts count how often each was done.
