@@ -371,10 +371,11 @@ private:
         if (Painted.Pending())
             Painted.Flush();
         DrawMarkers();
-        if (!Filter.Reserved())
-            Filter.Reserve();
+        // Through the queue, the bands filter on their threads.
         if (Queued && !Queue.Reserved())
             Queue.Reserve();
+        if (!Queued && !Filter.Reserved())
+            Filter.Reserve();
         RunPen = &pen;
         RunColour = Pixel(pen);
         return true;
