@@ -10,8 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <random>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -436,6 +438,18 @@ std::size_t ThreadsNow()
     return count;
 }
 
+// The threads of this process once those that were ended are gone: a joined thread's
+// entry may stay a moment longer, on a busy machine longer still.
+std::size_t ThreadsSettled(std::size_t expected)
+{
+    std::size_t count = ThreadsNow();
+    for (int i = 0; count != expected && i < 500; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        count = ThreadsNow();
+    }
+    return count;
+}
+
 // A read that stops in its bytes (a bad token, a byte 26) ends its threads at once, though
 // the reader is kept, as a followed file's is: they would otherwise wait for a block that
 // never comes.
@@ -455,7 +469,7 @@ TEST(DataFileReader, AReadStoppedInItsBytesEndsItsThreads)
         EXPECT_GT(ThreadsNow(), before);
         EXPECT_FALSE(reader.Feed(bytes.substr(third)));
         EXPECT_NE(reader.Outcome().Problem == ReadProblem::BadToken, c.Name == cases[5].Name);
-        EXPECT_EQ(ThreadsNow(), before);
+        EXPECT_EQ(ThreadsSettled(before), before);
     }
     // The stop in a large block's last line, which is read in order.
     data::Points points;
@@ -465,7 +479,7 @@ TEST(DataFileReader, AReadStoppedInItsBytesEndsItsThreads)
     EXPECT_GT(ThreadsNow(), before);
     EXPECT_FALSE(reader.Feed(std::string(64 * 4096, '\n') + "1 2 3 x y"));
     EXPECT_EQ(reader.Outcome().Token, "x");
-    EXPECT_EQ(ThreadsNow(), before);
+    EXPECT_EQ(ThreadsSettled(before), before);
 }
 
 // Under a limit on the address space (ulimit -v), a file that fits when read on one thread
