@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sys/resource.h>
@@ -11,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <random>
 #include <string>
 #include <thread>
@@ -438,13 +438,13 @@ std::size_t ThreadsNow()
     return count;
 }
 
-// The threads once those that were joined have left: a joined thread may still be listed
-// for a moment, while the system finishes its exit (seen on a busy machine).
-std::size_t ThreadsAfterJoins(std::size_t expected)
+// The threads of this process once those that were ended are gone: a joined thread's
+// entry may stay a moment longer, on a busy machine longer still.
+std::size_t ThreadsSettled(std::size_t expected)
 {
     std::size_t count = ThreadsNow();
-    for (int wait = 0; count > expected && wait < 1000; ++wait) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    for (int i = 0; count != expected && i < 500; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
         count = ThreadsNow();
     }
     return count;
@@ -469,7 +469,7 @@ TEST(DataFileReader, AReadStoppedInItsBytesEndsItsThreads)
         EXPECT_GT(ThreadsNow(), before);
         EXPECT_FALSE(reader.Feed(bytes.substr(third)));
         EXPECT_NE(reader.Outcome().Problem == ReadProblem::BadToken, c.Name == cases[5].Name);
-        EXPECT_EQ(ThreadsAfterJoins(before), before);
+        EXPECT_EQ(ThreadsSettled(before), before);
     }
     // The stop in a large block's last line, which is read in order.
     data::Points points;
@@ -479,7 +479,7 @@ TEST(DataFileReader, AReadStoppedInItsBytesEndsItsThreads)
     EXPECT_GT(ThreadsNow(), before);
     EXPECT_FALSE(reader.Feed(std::string(64 * 4096, '\n') + "1 2 3 x y"));
     EXPECT_EQ(reader.Outcome().Token, "x");
-    EXPECT_EQ(ThreadsAfterJoins(before), before);
+    EXPECT_EQ(ThreadsSettled(before), before);
 }
 
 // Under a limit on the address space (ulimit -v), a file that fits when read on one thread

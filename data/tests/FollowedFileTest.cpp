@@ -186,13 +186,13 @@ std::size_t ThreadsNow()
     return count;
 }
 
-// The threads once those that were joined have left: a joined thread may still be listed
-// for a moment, while the system finishes its exit (seen on a busy machine).
-std::size_t ThreadsAfterJoins(std::size_t expected)
+// The threads of this process once those that were ended are gone: a joined thread's
+// entry may stay a moment longer, on a busy machine longer still.
+std::size_t ThreadsSettled(std::size_t expected)
 {
     std::size_t count = ThreadsNow();
-    for (int wait = 0; count > expected && wait < 1000; ++wait) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    for (int i = 0; count != expected && i < 500; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
         count = ThreadsNow();
     }
     return count;
@@ -213,10 +213,10 @@ TEST_F(FollowedFileTest, NoThreadOfTheReaderWaitsBetweenLooks)
     data::Points points;
     FollowedFile followed(Path, points);
     ASSERT_TRUE(followed.ReadFirst().Opened);
-    EXPECT_EQ(ThreadsAfterJoins(before), before);
+    EXPECT_EQ(ThreadsSettled(before), before);
     Write(lines(300'000, 400'000));
     EXPECT_EQ(followed.LookAgain(data::FollowLookBytes).What, Change::Grew);
-    EXPECT_EQ(ThreadsAfterJoins(before), before);
+    EXPECT_EQ(ThreadsSettled(before), before);
     ExpectLikeAFreshLoad(followed, points);
 }
 

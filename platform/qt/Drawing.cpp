@@ -251,7 +251,8 @@ private:
 // outlined fills; dashed pens, wide pens and text go to QPainter on the same image, in
 // call order. Where the image is large and the process may use more than one CPU, the
 // lines and markers go through a RasterQueue, drawn by several threads whenever it is
-// full and before anything goes to QPainter; elsewhere each is drawn as it comes.
+// full and before anything goes to QPainter, which also leave out the repeats there;
+// elsewhere each is drawn as it comes.
 class RasterDrawing final : public Drawing {
 public:
     RasterDrawing(QImage& image, QPainter& painter)
@@ -268,29 +269,26 @@ public:
 
     void Line(const GdiObject& pen, QPoint from, QPoint to) override
     {
-        if (&pen != RunPen && !StartRun(pen, from, to))
-            return;
-        const unsigned reach = LookedUpLength - 1;
-        const unsigned dx = unsigned(to.x()) - unsigned(from.x());
-        const unsigned dy = unsigned(to.y()) - unsigned(from.y());
-        if ((dx + reach > 2 * reach || dy + reach > 2 * reach) && Filter.Repeats(from.x(), from.y(), to.x(), to.y()))
-            return;
-        if (Queued)
+        // Called once a point: kept short, all else out of line.
+        if (&pen == RunPen && Queued) {
             Queue.Line(from.x(), from.y(), to.x(), to.y(), RunColour);
-        else
-            Raster.Line(from.x(), from.y(), to.x(), to.y(), RunColour);
+            return;
+        }
+        SlowLine(pen, from, to);
     }
 
     void Marker(const GdiObject& pen, const MarkerRect& marker) override
     {
-        if (&pen == MarkerPen) {
-            // The batch under way goes on, with nothing in between.
-            Markers.Add(pen, marker);
-            if (Markers.Full())
-                DrawMarkers();
+        if (&pen == MarkerPen && Queued) {
+            // The run of markers under way goes on, with nothing in between; the bands
+            // leave out what a later marker repeats, on their threads.
+            if (!(marker == LastQueued)) {
+                Queue.Marker(marker.Left, marker.Top, marker.Right, marker.Bottom, MarkerColour);
+                LastQueued = marker;
+            }
             return;
         }
-        StartMarkers(pen, marker);
+        SlowMarker(pen, marker);
     }
 
     void Text(QPoint at, const QString& text) override
@@ -310,6 +308,7 @@ public:
         MarkerPen = nullptr;
         Broken = true;
         Filter.EndRun();
+        Queue.EndRun();
         Painted.PenChanged();
     }
 
@@ -329,6 +328,35 @@ public:
     }
 
 private:
+    // Line and Marker in every case but a queued run that goes on.
+    [[gnu::noinline]] void SlowLine(const GdiObject& pen, QPoint from, QPoint to)
+    {
+        if (&pen != RunPen && !StartRun(pen, from, to))
+            return;
+        if (Queued) {
+            Queue.Line(from.x(), from.y(), to.x(), to.y(), RunColour);
+            return;
+        }
+        const unsigned reach = LookedUpLength - 1;
+        const unsigned dx = unsigned(to.x()) - unsigned(from.x());
+        const unsigned dy = unsigned(to.y()) - unsigned(from.y());
+        if ((dx + reach > 2 * reach || dy + reach > 2 * reach) && Filter.Repeats(from.x(), from.y(), to.x(), to.y()))
+            return;
+        Raster.Line(from.x(), from.y(), to.x(), to.y(), RunColour);
+    }
+
+    [[gnu::noinline]] void SlowMarker(const GdiObject& pen, const MarkerRect& marker)
+    {
+        if (&pen == MarkerPen) {
+            // The batch under way goes on, with nothing in between.
+            Markers.Add(pen, marker);
+            if (Markers.Full())
+                DrawMarkers();
+            return;
+        }
+        StartMarkers(pen, marker);
+    }
+
     // A line in another pen than the run's: a dashed or wide one goes to QPainter (false);
     // a solid one starts a run, with what came before drawn first (true). Kept out of
     // Line, which runs once a point.
@@ -343,10 +371,11 @@ private:
         if (Painted.Pending())
             Painted.Flush();
         DrawMarkers();
-        if (!Filter.Reserved())
-            Filter.Reserve();
+        // Through the queue, the bands filter on their threads.
         if (Queued && !Queue.Reserved())
             Queue.Reserve();
+        if (!Queued && !Filter.Reserved())
+            Filter.Reserve();
         RunPen = &pen;
         RunColour = Pixel(pen);
         return true;
@@ -366,6 +395,19 @@ private:
         }
         if (Painted.Pending())
             Painted.Flush();
+        if (Queued) {
+            // Straight to the queue, as a run of its own.
+            if (!Queue.Reserved())
+                Queue.Reserve();
+            Filter.EndRun();
+            Queue.EndRun();
+            Broken = false;
+            MarkerColour = Pixel(pen);
+            Queue.Marker(marker.Left, marker.Top, marker.Right, marker.Bottom, MarkerColour);
+            LastQueued = marker;
+            MarkerPen = &pen;
+            return;
+        }
         QueueMarker(Markers, Filter, Broken, pen, marker, [this] { DrawMarkers(); });
         if (!Markers.Empty())
             MarkerPen = &pen;
@@ -409,6 +451,9 @@ private:
     // The pen of the batch of markers under way, nothing else since; null otherwise.
     const GdiObject* MarkerPen = nullptr;
     uint32_t RunColour = 0;
+    // Queued markers: the colour of MarkerPen's run and its last marker.
+    uint32_t MarkerColour = 0;
+    MarkerRect LastQueued {};
 };
 
 // Whether `device` is an image whose pixels RasterDrawing can write: 32 bits, one

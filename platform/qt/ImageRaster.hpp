@@ -57,6 +57,36 @@ public:
     // r <= l or b <= t.
     void Marker(int left, int top, int right, int bottom, uint32_t pen, uint32_t fill) const;
 
+    // Sets column x from row `from` to row `to`, both included, where it is inside.
+    void Column(int64_t x, int64_t from, int64_t to, uint32_t color) const;
+
+    // Whether the walk from (x0, y0) to (x1, y1) lies in one or two columns, as the walk of
+    // a segment longer in y than in x and at most one column wide does. Then it calls
+    // span(x, from, to) for each of them, with the rows from..to (from <= to) that the walk
+    // sets there, and so describes every pixel of the walk, inside the raster or not.
+    template <typename Span>
+    static bool ColumnSpans(int x0, int y0, int x1, int y1, Span span)
+    {
+        const int64_t dx = int64_t(x1) - x0;
+        const int64_t dy = int64_t(y1) - y0;
+        const int64_t M = dy < 0 ? -dy : dy;
+        if (dx < -1 || dx > 1 || M <= (dx < 0 ? -dx : dx))
+            return false;
+        // Pixel i of the walk (0 <= i < M) is i rows from y0, in column x0 + dx q(i) with
+        // q(i) = floor((2 |dx| i + M) / (2 M)): for |dx| = 1 that is 0 while i < M / 2, so
+        // the first ceil(M / 2) pixels lie in x0 and the rest in x1.
+        const int64_t inFirst = dx == 0 ? M : (M + 1) / 2;
+        const int64_t s = dy < 0 ? -1 : 1;
+        auto rows = [&](int64_t x, int64_t i0, int64_t i1) {
+            const int64_t a = y0 + s * i0, b = y0 + s * (i1 - 1);
+            span(x, a < b ? a : b, a < b ? b : a);
+        };
+        rows(x0, 0, inFirst);
+        if (inFirst < M)
+            rows(x1, inFirst, M);
+        return true;
+    }
+
 private:
     // Line for a segment with an end outside the image.
     void Clipped(int x0, int y0, int x1, int y1, uint32_t color) const;
@@ -65,7 +95,6 @@ private:
     void Walk(uint32_t* p, int64_t left, int64_t e, int64_t M, int64_t m, bool xMajor, int sa, int sb,
         uint32_t color) const;
     void Row(int64_t y, int64_t from, int64_t to, uint32_t color) const;  // x in from..to, clipped
-    void Column(int64_t x, int64_t from, int64_t to, uint32_t color) const;  // y in from..to, clipped
     bool Inside(int x, int y) const
     {
         // Unsigned differences: one comparison for each axis, and no overflow at the ends

@@ -24,6 +24,97 @@ constexpr int64_t HeavyFrom = int64_t(1) << 16;  // no more than the side that M
 
 constexpr uint32_t WhitePixel = 0xFFFFFFFFu;
 
+// A run of at least this many lines in a half has its near-vertical segments gathered as
+// bits (see Cover).
+constexpr std::size_t CoveredFrom = 64;
+// Segments at least this long in x or y are looked up in a band's filter.
+constexpr int64_t LookedUpLength = 8;
+// Bits for a larger image than this are not taken (16 MiB).
+constexpr std::size_t MostCoverWords = std::size_t(1) << 21;
+
+int64_t WordsPerColumn(int64_t rows) { return (rows + 63) / 64; }
+
+// The pixels that the near-vertical segments of one run set in one band, a bit each,
+// column after column, drawn once the band has seen all of the run's lines in the half.
+// Every pixel a run sets gets the run's colour, so the order of its segments does not
+// matter; and where many points share a column, as a long data set's do in a small
+// picture, each pixel there is covered many times over, and a bit costs far less than
+// a pixel.
+class Cover {
+public:
+    Cover(uint64_t* words, int left, int top, int right, int bottom)
+        : Words(words)
+        , Left(left)
+        , Top(top)
+        , Right(right)
+        , Bottom(bottom)
+        , PerColumn(WordsPerColumn(int64_t(bottom) - top))
+    {
+    }
+
+    // Rows from..to of column x, as much of them as lies in the band.
+    void Add(int64_t x, int64_t from, int64_t to)
+    {
+        if (x < Left || x >= Right)
+            return;
+        from = std::max<int64_t>(from, Top) - Top;
+        to = std::min<int64_t>(to, int64_t(Bottom) - 1) - Top;
+        if (from > to)
+            return;
+        uint64_t* column = Words + (x - Left) * PerColumn;
+        const int64_t first = from >> 6, last = to >> 6;
+        const uint64_t head = ~uint64_t(0) << (from & 63);
+        const uint64_t tail = ~uint64_t(0) >> (63 - (to & 63));
+        if (first == last) {
+            column[first] |= head & tail;
+        } else {
+            column[first] |= head;
+            for (int64_t w = first + 1; w < last; ++w)
+                column[w] = ~uint64_t(0);
+            column[last] |= tail;
+        }
+        Low = std::min<int64_t>(Low, x);
+        High = std::max<int64_t>(High, x);
+    }
+
+    // Sets the pixels gathered, a stretch of rows at a time, and clears their bits.
+    void Draw(const ImageRaster& raster, uint32_t color)
+    {
+        for (int64_t x = Low; x <= High; ++x) {
+            uint64_t* column = Words + (x - Left) * PerColumn;
+            int64_t from = 0, to = 0;  // the stretch of rows under way, from..to-1
+            for (int64_t w = 0; w < PerColumn; ++w) {
+                uint64_t bits = column[w];
+                column[w] = 0;
+                while (bits != 0) {
+                    const int start = __builtin_ctzll(bits);
+                    const uint64_t ones = ~(bits >> start);  // a clear bit where the stretch goes on
+                    const int length = ones == 0 ? 64 - start : __builtin_ctzll(ones);
+                    const int64_t row = w * 64 + start;
+                    if (row != to) {
+                        if (to > from)
+                            raster.Column(x, from + Top, to - 1 + Top, color);
+                        from = row;
+                    }
+                    to = row + length;
+                    bits = start + length < 64 ? bits & (~uint64_t(0) << (start + length)) : 0;
+                }
+            }
+            if (to > from)
+                raster.Column(x, from + Top, to - 1 + Top, color);
+        }
+        Low = INT64_MAX;
+        High = INT64_MIN;
+    }
+
+private:
+    uint64_t* Words;
+    int Left, Top, Right, Bottom;
+    int64_t PerColumn;
+    int64_t Low = INT64_MAX;  // the columns with bits set lie in Low..High
+    int64_t High = INT64_MIN;
+};
+
 }  // namespace
 
 RasterQueue::RasterQueue(const ImageRaster& raster, const uint32_t* bits, int width, int height, int parts)
@@ -43,7 +134,22 @@ void RasterQueue::Reserve()
     // Left as they come: each item and run is written before it is read.
     std::unique_ptr<Run[]> runs(new Run[2 * RunCapacity]);
     BeforeDrawAllocation();
-    Memory.reset(new Item[2 * Capacity]);
+    std::unique_ptr<Item[]> items(new Item[2 * Capacity]);
+    // Zero at the start, and cleared again by each band as it draws its bits.
+    const std::size_t coverWords = std::size_t(Width) * std::size_t(WordsPerColumn(Height) + Parts);
+    if (Parts > 0 && coverWords <= MostCoverWords) {
+        BeforeDrawAllocation();
+        CoverMemory.reset(new uint64_t[coverWords]());
+    }
+    for (int k = 0; k < Parts; ++k) {
+        Band& band = Bands[std::size_t(k)];
+        band.Filter.Reserve();
+        BeforeDrawAllocation();
+        band.Markers = std::make_unique<MarkerRect[]>(Band::Batch);
+        BeforeDrawAllocation();
+        band.Keep = std::make_unique<bool[]>(Band::Batch);
+    }
+    Memory = std::move(items);
     RunMemory = std::move(runs);
     Filling = Memory.get();
     FillingRuns = RunMemory.get();
@@ -126,7 +232,7 @@ void RasterQueue::Hand()
         DrawSerially(items, count, runs, runCount);
         return;
     }
-    Drawn = { items, count, runs, runCount, &Raster, ColumnsShareBetter(items, count), Width, Height, {} };
+    Drawn = { items, count, runs, runCount, &Raster, ColumnsShareBetter(items, count), Width, Height, {}, nullptr, {}, Bands.data() };
     for (int k = 0; k <= Parts; ++k) {
         if (Drawn.Columns) {
             // Rounded to the nearest boundary of ColumnAlign pixels in memory.
@@ -138,6 +244,14 @@ void RasterQueue::Hand()
     }
     Drawn.Bounds[0] = 0;
     Drawn.Bounds[Parts] = Drawn.Columns ? Width : Height;
+    // Each band's bits: as many columns as it is wide, each as many words as it is high.
+    Drawn.Cover = CoverMemory.get();
+    Drawn.CoverAt[0] = 0;
+    for (int k = 0; k < Parts; ++k) {
+        const int64_t size = Drawn.Bounds[k + 1] - Drawn.Bounds[k];
+        Drawn.CoverAt[k + 1] = Drawn.CoverAt[k]
+            + std::size_t(Drawn.Columns ? size * WordsPerColumn(Height) : int64_t(Width) * WordsPerColumn(size));
+    }
     Started = DrawThreads::Start(Parts, &RasterQueue::DrawPart, &Drawn);
 }
 
@@ -159,35 +273,80 @@ void RasterQueue::Flush()
 void RasterQueue::DrawPart(const void* context, int part)
 {
     const Job& job = *static_cast<const Job*>(context);
-    const int low = job.Bounds[part];
-    const int high = job.Bounds[part + 1];
-    if (low >= high)
+    if (job.Bounds[part] >= job.Bounds[part + 1])
         return;
     if (job.Columns)
-        DrawBand<true>(job, job.Raster->Within(low, 0, high, job.Height), low, high);
+        DrawBand<true>(job, part);
     else
-        DrawBand<false>(job, job.Raster->Within(0, low, job.Width, high), low, high);
+        DrawBand<false>(job, part);
 }
 
 template <bool Columns>
-void RasterQueue::DrawBand(const Job& job, const ImageRaster& band, int low, int high)
+void RasterQueue::DrawBand(const Job& job, int part)
 {
+    const int low = job.Bounds[part];
+    const int high = job.Bounds[part + 1];
+    const int left = Columns ? low : 0, right = Columns ? high : job.Width;
+    const int top = Columns ? 0 : low, bottom = Columns ? job.Height : high;
+    const ImageRaster band = job.Raster->Within(left, top, right, bottom);
+    Band& state = job.Bands[part];
+    Cover cover(job.Cover != nullptr ? job.Cover + job.CoverAt[part] : nullptr, left, top, right, bottom);
     for (std::size_t r = 0; r < job.RunCount; ++r) {
         const Run& run = job.Runs[r];
         const Item* item = job.Items + run.First;
         const Item* const end = job.Items + (r + 1 < job.RunCount ? job.Runs[r + 1].First : job.Count);
+        // Each run of the queue lies within one of the calling thread's runs; and what the
+        // band drew of a segment in another half may not be all of what it covers now.
+        state.Filter.EndRun();
+        if (run.IsMarker) {
+            std::size_t count = 0;
+            for (; item != end; ++item) {
+                if ((Columns ? item->C < low || item->A >= high : item->D < low || item->B >= high))
+                    continue;
+                state.Markers[count++] = { item->A, item->B, item->C + 1, item->D + 1 };
+                if (count == Band::Batch) {
+                    DrawMarkers(band, state, count, run.Color);
+                    count = 0;
+                }
+            }
+            DrawMarkers(band, state, count, run.Color);
+            continue;
+        }
+        const bool covered = job.Cover != nullptr && std::size_t(end - item) >= CoveredFrom;
         for (; item != end; ++item) {
             const int from = Columns ? item->A : item->B;
             const int to = Columns ? item->C : item->D;
             // Both ends on one side of the band: nothing of it is in the band.
             if ((from < low && to < low) || (from >= high && to >= high))
                 continue;
-            if (run.IsMarker)
-                band.Marker(item->A, item->B, item->C + 1, item->D + 1, run.Color, WhitePixel);
-            else
-                band.Line(item->A, item->B, item->C, item->D, run.Color);
+            if (covered
+                && ImageRaster::ColumnSpans(item->A, item->B, item->C, item->D,
+                    [&cover](int64_t x, int64_t first, int64_t last) { cover.Add(x, first, last); }))
+                continue;
+            // A long segment drawn before in the run is left out; a short one costs less to
+            // draw again than to look up.
+            const int64_t dx = int64_t(item->C) - item->A, dy = int64_t(item->D) - item->B;
+            if ((dx >= LookedUpLength || dx <= -LookedUpLength || dy >= LookedUpLength || dy <= -LookedUpLength)
+                && state.Filter.Repeats(item->A, item->B, item->C, item->D))
+                continue;
+            band.Line(item->A, item->B, item->C, item->D, run.Color);
         }
+        if (covered)
+            cover.Draw(band, run.Color);
     }
+}
+
+// The markers gathered for the band, less those that a later one of them repeats.
+void RasterQueue::DrawMarkers(const ImageRaster& band, Band& state, std::size_t count, uint32_t color)
+{
+    if (count == 0)
+        return;
+    state.Filter.KeepLast(state.Markers.get(), count, state.Keep.get());
+    for (std::size_t i = 0; i < count; ++i)
+        if (state.Keep[i]) {
+            const MarkerRect& m = state.Markers[i];
+            band.Marker(m.Left, m.Top, m.Right, m.Bottom, color, WhitePixel);
+        }
 }
 
 }  // namespace platform

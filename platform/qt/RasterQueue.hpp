@@ -2,6 +2,7 @@
 
 #include "platform/qt/DrawThreads.hpp"
 #include "platform/qt/ImageRaster.hpp"
+#include "platform/qt/RepeatFilter.hpp"
 
 #include <algorithm>
 #include <array>
@@ -20,7 +21,8 @@ namespace platform {
 // out better): every pixel is set by one thread only, by the calls that cover it in the
 // order they came, so the picture is exactly the one that drawing each call as it comes
 // gives. The queue has two halves of a fixed size: when one is full, the threads draw it
-// while the calls go on into the other.
+// while the calls go on into the other. Each band applies the repeat rule of RepeatFilter
+// to what reaches into it, so that the calling thread need not.
 class RasterQueue {
 public:
     // `parts` bands, or as many as there are drawing threads when 0 (none when the
@@ -66,6 +68,9 @@ public:
         Put(left, top, right - 1, bottom - 1);
     }
 
+    // What comes next is another run of the filter's, even in the same colour.
+    void EndRun() { Key = NoRun; }
+
     // Draws everything queued and returns when it is drawn. Never throws.
     void Flush();
     // Forgets what is not yet handed to the threads and waits for what is.
@@ -76,7 +81,7 @@ public:
     }
 
     // Calls in one half.
-    static constexpr std::size_t Capacity = std::size_t(1) << 15;
+    static constexpr std::size_t Capacity = std::size_t(1) << 17;
 
 private:
     struct alignas(16) Item {
@@ -91,6 +96,15 @@ private:
     };
     // Runs in one half at most; a half with as many is handed on.
     static constexpr std::size_t RunCapacity = 4096;
+    // What one band keeps from one half to the next: its repeat filter, which each half
+    // starts afresh (the band may cover other pixels then), and room for a batch of the
+    // markers that reach into it.
+    struct alignas(64) Band {  // a cache line of its own for each band's counters
+        static constexpr std::size_t Batch = std::size_t(1) << 12;
+        RepeatFilter Filter { std::size_t(1) << 12, Batch };
+        std::unique_ptr<MarkerRect[]> Markers;
+        std::unique_ptr<bool[]> Keep;
+    };
     struct Job {
         const Item* Items;
         std::size_t Count;
@@ -100,6 +114,9 @@ private:
         bool Columns;
         int Width, Height;
         std::array<int, DrawThreads::Most + 1> Bounds;  // band k is Bounds[k]..Bounds[k+1]-1
+        uint64_t* Cover;  // null, or the bits of band k from Cover + CoverAt[k] on, all 0
+        std::array<std::size_t, DrawThreads::Most + 1> CoverAt;
+        Band* Bands;  // one for each part
     };
     // Writes an item past the caches: the threads read it from there, and the caches of
     // this thread do not hold lines that the threads hold too.
@@ -129,7 +146,8 @@ private:
     void Wait();
     static void DrawPart(const void* job, int part);
     template <bool Columns>
-    static void DrawBand(const Job& job, const ImageRaster& band, int low, int high);
+    static void DrawBand(const Job& job, int part);
+    static void DrawMarkers(const ImageRaster& band, Band& state, std::size_t count, uint32_t color);
     void DrawSerially(const Item* items, std::size_t count, const Run* runs, std::size_t runCount) const;
     bool ColumnsShareBetter(const Item* items, std::size_t count) const;
 
@@ -140,6 +158,10 @@ private:
     int AlignShift;  // pixels from a 64-byte boundary to a row's first pixel
     std::unique_ptr<Item[]> Memory;  // both halves
     std::unique_ptr<Run[]> RunMemory;  // both halves' runs
+    // A bit for each pixel of the image and a little more, shared out between the bands;
+    // null where that would take too much memory.
+    std::unique_ptr<uint64_t[]> CoverMemory;
+    std::array<Band, DrawThreads::Most> Bands;
     Item* Filling = nullptr;  // the half that the calls go into
     Run* FillingRuns = nullptr;  // its runs
     std::size_t Count = 0;  // calls in it

@@ -21,6 +21,17 @@ struct MarkerRect {
 // which only costs time; the marker table holds a whole batch. Their memory is taken by Reserve, never while filtering.
 class RepeatFilter {
 public:
+    // The largest batch that KeepLast takes, unless the filter is made for smaller ones.
+    static constexpr std::size_t BatchSize = std::size_t(1) << 16;
+
+    // A filter remembering up to `segments` segments and taking batches of up to `batch`
+    // markers, both powers of two.
+    explicit RepeatFilter(std::size_t segments = std::size_t(1) << 14, std::size_t batch = BatchSize)
+        : SegmentSlots(segments)
+        , MarkerSlots(2 * batch)
+    {
+    }
+
     // Takes the tables' memory once; throws std::bad_alloc without it.
     void Reserve();
     bool Reserved() const { return Segments != nullptr; }
@@ -31,9 +42,7 @@ public:
     // The run under way is over: nothing drawn so far repeats anything drawn later.
     void EndRun();
 
-    // The largest batch that KeepLast takes.
-    static constexpr std::size_t BatchSize = std::size_t(1) << 16;
-    // Sets keep[i] for each of the `count` markers (at most BatchSize, all of one run)
+    // Sets keep[i] for each of the `count` markers (at most the batch size, all of one run)
     // that no later one of them repeats. Reserved() must hold.
     void KeepLast(const MarkerRect* markers, std::size_t count, bool* keep);
 
@@ -46,8 +55,8 @@ private:
         uint32_t Index;  // into the batch
         uint32_t Batch;  // 0: empty
     };
-    static constexpr std::size_t SegmentSlots = std::size_t(1) << 14;
-    static constexpr std::size_t MarkerSlots = 2 * BatchSize;
+    std::size_t SegmentSlots;
+    std::size_t MarkerSlots;
 
     std::unique_ptr<SegmentSlot[]> Segments;
     std::unique_ptr<MarkerSlot[]> Markers;

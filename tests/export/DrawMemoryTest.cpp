@@ -20,6 +20,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 #include <memory>
 #include <string>
 #include <utility>
@@ -146,13 +148,43 @@ int BoxUnderALimit()
     return firstShown && shown && first == platform::IDOK && second == platform::IDOK ? Passed : NoPicture;
 }
 
+// A temporary folder of the child's own, removed with what it holds: the child ends with
+// _exit, which leaves the files that the toolkit and the platform made for it.
+class ChildTemporaryFolder {
+public:
+    ChildTemporaryFolder()
+    {
+        Path = ::testing::TempDir() + "/draw-memory-XXXXXX";
+        if (::mkdtemp(Path.data()) == nullptr)
+            Path.clear();
+    }
+    ~ChildTemporaryFolder()
+    {
+        std::error_code ignored;
+        if (!Path.empty())
+            std::filesystem::remove_all(Path, ignored);
+    }
+    // In the child, before anything starts.
+    void Use() const
+    {
+        if (!Path.empty())
+            ::setenv("TMPDIR", Path.c_str(), 1);
+    }
+
+private:
+    std::string Path;
+};
+
 TEST(DrawMemory, RunningOutWhileDrawingEndsTheDrawingAndKeepsTheData)
 {
     const std::string picture = ::testing::TempDir() + "/draw-memory-test-" + std::to_string(::getpid()) + ".png";
+    const ChildTemporaryFolder temporary;
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
-    if (child == 0)
+    if (child == 0) {
+        temporary.Use();
         ::_exit(DrawUnderALimit(picture));
+    }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
@@ -162,10 +194,13 @@ TEST(DrawMemory, RunningOutWhileDrawingEndsTheDrawingAndKeepsTheData)
 
 TEST(DrawMemory, TheBoxThatSaysMemoryRanOutShowsWhenTheDataTookAllThereWas)
 {
+    const ChildTemporaryFolder temporary;
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
-    if (child == 0)
+    if (child == 0) {
+        temporary.Use();
         ::_exit(BoxUnderALimit());
+    }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);

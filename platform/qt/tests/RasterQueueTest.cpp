@@ -69,6 +69,16 @@ std::vector<Call> Calls(const std::string& shape, int count, uint64_t seed)
             if (nx >= W + 20)
                 nx = -20;
             ny = random.Between(-30, H + 30);
+        } else if (shape == "steep") {  // at most a column over, far up or down now and then
+            nx = x + random.Between(-1, 1);
+            if (nx >= W + 3 || nx < -3)
+                nx = random.Between(-2, W + 2);
+            ny = random.Next() % 16 == 0 ? Far(random) : random.Between(-40, H + 40);
+        } else if (shape == "again") {  // a few places over and over: repeats, most of them long
+            static const int places[][2] = { { 3, 5 }, { W - 4, H / 2 }, { W / 3, H - 2 }, { -500, 40 }, { W / 2, 100000 } };
+            const auto& place = places[random.Next() % 5];
+            nx = place[0];
+            ny = place[1];
         } else if (shape == "rows") {  // along y in a narrow stripe of columns
             ny = y + random.Between(0, 2);
             if (ny >= H + 20)
@@ -120,7 +130,7 @@ TEST(RasterQueue, BandsDrawWhatTheCallsDrawInOrder)
     // More calls than one half holds, so that the threads draw one half while the next
     // fills; flushed in the middle too.
     const int count = int(RasterQueue::Capacity) * 2 + 777;
-    for (const std::string shape : { "columns", "rows", "anywhere" })
+    for (const std::string shape : { "columns", "steep", "again", "rows", "anywhere" })
         for (int parts : { 1, 2, 5, 16 }) {
             SCOPED_TRACE(shape + ", " + std::to_string(parts) + " bands");
             const std::vector<Call> calls = Calls(shape, count, 7 + parts);
@@ -150,6 +160,39 @@ TEST(RasterQueue, BandsDrawWhatTheCallsDrawInOrder)
         }
 }
 
+TEST(RasterQueue, SteepSegmentsAcrossTheIntRangeStepOverWhereTheirWalkDoes)
+{
+    // Segments at most a column wide reaching from far above the image to far below it,
+    // so that the row where the walk steps into its second column lies inside: each in
+    // columns of its own, in one long run, after enough other calls for the threads to
+    // draw them. Odd and even lengths, both directions, at the int range's ends.
+    const int64_t reaches[] = { INT_MAX - H - 1, 32768, 100000, 1000 };
+    std::vector<Call> calls;
+    for (int i = 0; i < 1100; ++i)
+        calls.push_back({ false, -5, i % H, W + 5, (i * 13) % H, Colors[0] });
+    for (int x = 1, k = 0; x + 1 < W; x += 3, ++k) {
+        const int64_t reach = reaches[k % 4];
+        const int dx = k / 4 % 3 - 1;
+        const int64_t middle = (int64_t(x) * 7) % H;
+        const int64_t odd = k / 12 % 2;
+        const int64_t down = k / 24 % 2 == 0 ? 1 : -1;
+        calls.push_back({ false, x, int(middle - down * reach), x + dx, int(middle + down * (reach + odd)), Colors[1] });
+    }
+    for (int parts : { 2, 5, 16 }) {
+        SCOPED_TRACE(std::to_string(parts) + " bands");
+        QImage want = Grey(), got = Grey();
+        const ImageRaster serial = RasterOf(want);
+        RasterQueue queue(RasterOf(got), reinterpret_cast<const uint32_t*>(got.constBits()), W, H, parts);
+        queue.Reserve();
+        for (const Call& c : calls) {
+            serial.Line(c.A, c.B, c.C, c.D, c.Color);
+            queue.Line(c.A, c.B, c.C, c.D, c.Color);
+        }
+        queue.Flush();
+        EXPECT_EQ(Differences(got, want), 0);
+    }
+}
+
 TEST(RasterQueue, DroppedCallsAreNotDrawn)
 {
     QImage got = Grey();
@@ -163,6 +206,48 @@ TEST(RasterQueue, DroppedCallsAreNotDrawn)
     QImage want = Grey();
     RasterOf(want).Marker(10, 10, 20, 20, Colors[1], 0xFFFFFFFFu);
     EXPECT_EQ(Differences(got, want), 0);
+}
+
+TEST(RasterQueue, DropLeavesTheHalfTheThreadsDrawDrawnWhole)
+{
+    // A full half of steep segments in long runs, handed to the threads by the next call;
+    // Drop then forgets that call and the rest but waits for the half, whose bits the
+    // bands must leave clear for what comes after.
+    Random random(21);
+    std::vector<Call> calls;
+    int x = W / 2, y = H / 2;
+    for (std::size_t i = 0; i < RasterQueue::Capacity + 3000; ++i) {
+        // No segment of length 0, which the queue leaves out: the first half is then
+        // exactly the first Capacity calls.
+        const int nx = std::clamp(x + random.Between(-1, 1), -2, W + 1);
+        int ny = random.Between(-5, H + 5);
+        if (nx == x && ny == y)
+            ++ny;
+        calls.push_back({ false, x, y, nx, ny, Colors[i / 150 % 4] });
+        x = nx;
+        y = ny;
+    }
+    std::vector<Call> after;
+    for (int i = 0; i < 2000; ++i)
+        after.push_back({ false, random.Between(0, W), random.Between(-5, H), random.Between(0, W), random.Between(0, H + 5), Colors[i % 2] });
+    for (int parts : { 3, 16 }) {
+        SCOPED_TRACE(std::to_string(parts) + " bands");
+        QImage want = Grey(), got = Grey();
+        const ImageRaster serial = RasterOf(want);
+        for (std::size_t i = 0; i < RasterQueue::Capacity; ++i)
+            serial.Line(calls[i].A, calls[i].B, calls[i].C, calls[i].D, calls[i].Color);
+        for (const Call& c : after)
+            serial.Line(c.A, c.B, c.C, c.D, c.Color);
+        RasterQueue queue(RasterOf(got), reinterpret_cast<const uint32_t*>(got.constBits()), W, H, parts);
+        queue.Reserve();
+        for (const Call& c : calls)
+            queue.Line(c.A, c.B, c.C, c.D, c.Color);
+        queue.Drop();
+        for (const Call& c : after)
+            queue.Line(c.A, c.B, c.C, c.D, c.Color);
+        queue.Flush();
+        EXPECT_EQ(Differences(got, want), 0);
+    }
 }
 
 // Work whose parts count how often each was done.
