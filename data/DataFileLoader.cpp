@@ -237,7 +237,8 @@ PadOutcome NamedBy(PadOutcome outcome)
 
 }  // namespace
 
-LoadResult LoadDataFile(PlotRecord& record, data::Points& points, const DataFileRead& reader)
+LoadResult LoadDataFile(PlotRecord& record, data::Points& points, const DataFileRead& reader,
+                        std::vector<Extent>* blockExtents)
 {
     const std::string& path = record.FilePathBuffer;
     const DataFileResult read = reader ? reader(path, points) : ReadDataFile(path, points, record.ReaderOptions);
@@ -271,7 +272,19 @@ LoadResult LoadDataFile(PlotRecord& record, data::Points& points, const DataFile
     if (!record.DataLoaded)
         record.PaddingTold = PadOutcome {};
     LoadedFile load { true, {} };
-    WidenExtent(load.Points, points);
+    if (blockExtents != nullptr) {
+        try {
+            *blockExtents = ExtentsOfBlocks(points, DataSet::ExtentBlockPoints);
+        } catch (const std::bad_alloc&) {
+            blockExtents->clear();
+        }
+    }
+    if (blockExtents != nullptr && !blockExtents->empty()) {
+        for (const Extent& block : *blockExtents)
+            WidenExtent(load.Points, block);
+    } else {
+        WidenExtent(load.Points, points);
+    }
     record.Loads.push_back(load);
     WidenWorldBounds(record.WorldBounds, load.Points, record.DataLoaded);
     const PadOutcome padding = PadWorldBounds(record.WorldBounds);
@@ -323,9 +336,15 @@ LoadResult OpenDataSet(PlotRecord& record, bool accepted, const DataFileRead& re
     const bool dataLoadedBefore = record.DataLoaded;
     const PadOutcome toldBefore = record.PaddingTold;
     const std::size_t loadsBefore = record.Loads.size();
-    const LoadResult loaded = accepted ? LoadDataFile(record, set->Points, read) : LoadResult::ReadWhole;
+    const LoadResult loaded = accepted ? LoadDataFile(record, set->Points, read, read ? nullptr : &set->BlockExtents) : LoadResult::ReadWhole;
     if (loaded == LoadResult::Stopped)
         return loaded;
+    // The plain read's points stay as they were read; another reader's may change later
+    // (a followed file's), so the set does not claim to know their extent.
+    if (read)
+        set->PointsExtent.reset();
+    else if (record.Loads.size() > loadsBefore)
+        set->PointsExtent = record.Loads.back().Points;
     try {
         // The count checked above leaves room for one more.
         [[maybe_unused]] const bool appended = record.DataSets.Append(std::move(set));

@@ -39,8 +39,10 @@ using DataFileRead = std::function<DataFileResult(const std::string& path, data:
 // The file is read with record.ReaderOptions; rows of a table that were skipped are told
 // after any other problem of the read (or held, see PlotRecord::HeldSkippedRows). Each
 // load, opened or not, is kept in record.Loads. `read`, when given, reads instead of
-// ReadDataFile.
-LoadResult LoadDataFile(PlotRecord& record, data::Points& points, const DataFileRead& read = {});
+// ReadDataFile. `blockExtents`, when given, gets the extents of the points' blocks of
+// DataSet::ExtentBlockPoints, or nothing where memory for them ran out.
+LoadResult LoadDataFile(PlotRecord& record, data::Points& points, const DataFileRead& read = {},
+                        std::vector<Extent>* blockExtents = nullptr);
 
 // The steps of Open after the file dialog: when `accepted`, LoadDataFile; then, in every
 // case, a new data set ("RED", "BOTH", the path text) is appended to record.DataSets.

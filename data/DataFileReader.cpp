@@ -581,12 +581,19 @@ void DataFileReader::ReadPieces(std::string_view bytes)
     }
     std::atomic<std::size_t> next { 0 };
     std::atomic<bool> wanted { true };  // false once the read stopped: no further piece is read
-    std::atomic<bool> roomPrepared { false };
+    // The room is made ready in slices of 2 MiB, each by the first helper free to take it:
+    // on one thread it took longer than the threads took to read the block, and every
+    // round waited for it.
+    constexpr std::uintptr_t slice = std::uintptr_t(2) << 20;
     const Room room = RoomFor(Target, LikelyPoints(bytes.size()));
+    const std::size_t slices = room.From < room.To ? std::size_t((room.To - room.From + slice - 1) / slice) : 0;
+    std::atomic<std::size_t> nextSlice { 0 };
     bool going = true;
     auto job = [&](bool helper) {
-        if (helper && !roomPrepared.exchange(true))
-            PrepareRoom(room);
+        for (std::size_t k; helper && (k = nextSlice.fetch_add(1, std::memory_order_relaxed)) < slices;) {
+            const std::uintptr_t from = room.From + k * slice;
+            PrepareRoom({ from, std::min<std::uintptr_t>(room.To, from + slice) });
+        }
         std::size_t taken = 0;
         const auto takeRead = [&] {
             while (going && taken < pieces.size() && read[taken].load(std::memory_order_acquire))

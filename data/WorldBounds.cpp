@@ -176,6 +176,50 @@ void WidenExtent(Extent& extent, std::span<const DataPoint> points)
     extent = Extent { false, bounds.XMin, bounds.XMax, bounds.YMax, bounds.YMin };
 }
 
+void WidenExtent(Extent& extent, const Extent& more)
+{
+    if (more.Empty)
+        return;
+    WorldBounds bounds { extent.XMin, extent.XMax, extent.YMax, extent.YMin };
+    WidenWorldBounds(bounds, more, !extent.Empty);
+    extent = Extent { false, bounds.XMin, bounds.XMax, bounds.YMax, bounds.YMin };
+}
+
+std::vector<Extent> ExtentsOfBlocks(std::span<const DataPoint> points, std::size_t blockPoints)
+{
+    const std::size_t count = (points.size() + blockPoints - 1) / blockPoints;
+    std::vector<Extent> blocks(count);
+    const auto extents = [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            WorldBounds b;
+            WidenInOrder(b, points.subspan(i * blockPoints, std::min(blockPoints, points.size() - i * blockPoints)), false);
+            blocks[i] = Extent { false, b.XMin, b.XMax, b.YMax, b.YMin };
+        }
+    };
+    const std::size_t threads = std::min<std::size_t>(std::thread::hardware_concurrency(), 16);
+    const std::size_t parts = points.size() < SharedFrom ? 1 : std::min(threads, points.size() / (SharedFrom / 4));
+    const std::size_t share = (count + parts - 1) / std::max<std::size_t>(parts, 1);
+    std::vector<std::thread> helpers;
+    try {
+        helpers.reserve(parts);
+    } catch (const std::bad_alloc&) {
+    }
+    std::size_t from = share;
+    for (; from < count && helpers.size() < helpers.capacity(); from += share) {
+        try {
+            helpers.emplace_back(extents, from, std::min(count, from + share));
+        } catch (const std::exception&) {
+            break;
+        }
+    }
+    extents(0, std::min(count, share));
+    // The parts no thread could be started for.
+    extents(from, count);
+    for (std::thread& helper : helpers)
+        helper.join();
+    return blocks;
+}
+
 void WidenWorldBounds(WorldBounds& bounds, const Extent& extent, bool dataLoaded)
 {
     if (extent.Empty)

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 namespace data {
 
@@ -29,16 +30,16 @@ void WidenWorldBounds(WorldBounds& bounds, const DataPoint& point, bool dataLoad
 // WidenWorldBounds for every point of one file, first to last, with one FirstPointPending.
 void WidenWorldBounds(WorldBounds& bounds, std::span<const DataPoint> points, bool dataLoaded);
 
-// The smallest and largest X and Y of one file's points: what the file asks of the bounds.
-// Empty until it has taken a point.
-struct Extent {
-    bool Empty = true;
-    real::Real XMin, XMax, YMax, YMin;
-    friend bool operator==(const Extent&, const Extent&) = default;
-};
-
 // Takes `points` into `extent`.
 void WidenExtent(Extent& extent, std::span<const DataPoint> points);
+
+// Takes the points that `more` was made of into `extent`: the same as taking them one by
+// one, when `more` holds the points after those of `extent`.
+void WidenExtent(Extent& extent, const Extent& more);
+
+// The extent of each block of `blockPoints` consecutive points, first to last (the last
+// block may hold fewer), on several threads for a long list. Throws std::bad_alloc.
+std::vector<Extent> ExtentsOfBlocks(std::span<const DataPoint> points, std::size_t blockPoints);
 
 // The same as WidenWorldBounds for every point that `extent` was made of: with dataLoaded
 // false the extent becomes the bounds; otherwise it only widens them.

@@ -2,6 +2,8 @@
 
 #include "platform/Types.hpp"
 
+#include <cstddef>
+
 // Drawing on a device context. A device context starts with a solid black pen one unit
 // wide, a white brush, the default font in black on opaque white, top-left text alignment
 // and device units (x to the right, y downwards).
@@ -13,10 +15,14 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
 // Releases a pen that is no longer selected; false for a selected or unknown object.
 bool DeleteObject(HGDIOBJ object);
 // Outline in the selected pen, inside filled with the selected brush; covers l..r-1, t..b-1.
-bool Rectangle(HDC dc, int left, int top, int right, int bottom);
+// With `times` above 1, the same call made that many times in a row (0 makes
+// no call and gives true).
+bool Rectangle(HDC dc, int left, int top, int right, int bottom, std::size_t times = 1);
 void MoveTo(HDC dc, int x, int y);
-// A line from the current position to (x, y), leaving out the end point.
-bool LineTo(HDC dc, int x, int y);
+// A line from the current position to (x, y), leaving out the end point. With `times`
+// above 1, the same call made that many times in a row: the later ones from (x, y) to
+// itself (0 makes no call and gives true).
+bool LineTo(HDC dc, int x, int y, std::size_t times = 1);
 // The text with its top-left corner at (x, y).
 bool TextOut(HDC dc, int x, int y, const char* text, int length);
 

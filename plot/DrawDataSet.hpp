@@ -4,6 +4,8 @@
 #include "plot/PlotFrame.hpp"
 #include "plot/PointMapper.hpp"
 
+#include <cstddef>
+
 namespace plot {
 
 // Draws one data set into the laid-out frame: a solid pen in its colour, then by its
@@ -16,12 +18,13 @@ void DrawDataSet(PlotFrame& frame, const data::DataSet& set);
 // The drawing gives the same points through a PointMapper.
 DevicePoint MapPoint(const PlotFrame& frame, const data::DataPoint& point);
 
-// The line pass's step for one mapped point: MoveTo it while firstPoint is set, LineTo it
-// afterwards; clears firstPoint.
-void DrawLineToPoint(PlotFrame& frame, bool& firstPoint, DevicePoint point);
+// The line pass's step for `times` consecutive points mapped to one device point: MoveTo
+// it while firstPoint is set, LineTo it afterwards, once for each point; clears firstPoint.
+void DrawLineToPoint(PlotFrame& frame, bool& firstPoint, DevicePoint point, std::size_t times);
 
-// The marker pass's step for one mapped point: Rectangle around it, half sizes of 1 % of
-// the drawing area (not of the frame); clears firstPoint.
-void DrawPointMarker(PlotFrame& frame, bool& firstPoint, DevicePoint point);
+// The marker pass's step for `times` consecutive points mapped to one device point: a
+// Rectangle around it for each, half sizes of 1 % of the drawing area (not of the frame);
+// clears firstPoint.
+void DrawPointMarker(PlotFrame& frame, bool& firstPoint, DevicePoint point, std::size_t times);
 
 }  // namespace plot

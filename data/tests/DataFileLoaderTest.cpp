@@ -350,6 +350,30 @@ TEST_F(DataFileLoader, TheKeptPointsSetTheBounds)
     ExpectBounds({ 0.8, 3.2, 4.2, 1.8 });
 }
 
+// The drawing trusts a data set's extent to hold every point: the plain read's set knows
+// the extent of the points it kept; a set read by another reader (a followed file's, whose
+// points change later) claims none.
+TEST_F(DataFileLoader, ADataSetKnowsTheExtentOfItsPointsOnlyWhenNothingChangesThem)
+{
+    Open(Fixture("trailing_text.txt"));
+    Open(Fixture("single_pair.txt"));
+    Record.FilePathBuffer = Fixture("trailing_text.txt");
+    ASSERT_EQ(data::OpenDataSet(Record, true, [](const std::string& path, data::Points& points) {
+        return data::ReadDataFile(path, points);
+    }), data::LoadResult::ReadInPart);
+    ASSERT_EQ(Record.DataSets.Count(), 3u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        const data::DataSet& set = Record.DataSets.At(i);
+        data::Extent extent;
+        data::WidenExtent(extent, set.Points);
+        ASSERT_FALSE(extent.Empty);
+        EXPECT_EQ(set.PointsExtent, extent) << i;
+        EXPECT_EQ(set.BlockExtents, data::ExtentsOfBlocks(set.Points, data::DataSet::ExtentBlockPoints)) << i;
+    }
+    EXPECT_FALSE(Record.DataSets.At(2).PointsExtent.has_value());
+    EXPECT_TRUE(Record.DataSets.At(2).BlockExtents.empty());
+}
+
 TEST_F(DataFileLoader, AFileThatCannotBeOpenedChangesNothingButTheList)
 {
     const TempFolder folder;

@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -184,6 +186,18 @@ std::size_t ThreadsNow()
     return count;
 }
 
+// The threads of this process once those that were ended are gone: a joined thread's
+// entry may stay a moment longer, on a busy machine longer still.
+std::size_t ThreadsSettled(std::size_t expected)
+{
+    std::size_t count = ThreadsNow();
+    for (int i = 0; count != expected && i < 500; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        count = ThreadsNow();
+    }
+    return count;
+}
+
 // Large blocks are read on the reader's threads, which end with each look rather than wait
 // for the next one, however long the file stays as it is.
 TEST_F(FollowedFileTest, NoThreadOfTheReaderWaitsBetweenLooks)
@@ -199,10 +213,10 @@ TEST_F(FollowedFileTest, NoThreadOfTheReaderWaitsBetweenLooks)
     data::Points points;
     FollowedFile followed(Path, points);
     ASSERT_TRUE(followed.ReadFirst().Opened);
-    EXPECT_EQ(ThreadsNow(), before);
+    EXPECT_EQ(ThreadsSettled(before), before);
     Write(lines(300'000, 400'000));
     EXPECT_EQ(followed.LookAgain(data::FollowLookBytes).What, Change::Grew);
-    EXPECT_EQ(ThreadsNow(), before);
+    EXPECT_EQ(ThreadsSettled(before), before);
     ExpectLikeAFreshLoad(followed, points);
 }
 

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
+#include <span>
 #include <vector>
 
 namespace {
@@ -123,6 +125,34 @@ TEST(WorldBounds, ALongListSharedAmongThreadsEqualsWideningPointByPoint)
             data::WidenWorldBounds(whole, list, loaded);
             EXPECT_EQ(whole, one);
         }
+    }
+}
+
+// The extents of a list's blocks, worked out on several threads for a long list, are each
+// that of its own points, and taken in order they give the extent of the whole list, for
+// lists of less than a block, of whole blocks and of a last block cut short.
+TEST(WorldBounds, ExtentsOfBlocksAreThoseOfTheirPointsAndMakeTheWhole)
+{
+    std::mt19937 random(11);
+    std::vector<data::DataPoint> points(1'300'003);
+    for (data::DataPoint& p : points)
+        p = { real::Real::FromInt(int64_t(random() % 2001) - 1000), real::Real::FromInt(int64_t(random() % 300)) };
+    points[777'777].Y = real::Real::FromInt(-5);
+    for (const std::size_t size : { std::size_t(0), std::size_t(5), std::size_t(8192), std::size_t(3 * 8192), points.size() }) {
+        SCOPED_TRACE(size);
+        const std::span<const data::DataPoint> list(points.data(), size);
+        const std::vector<data::Extent> blocks = data::ExtentsOfBlocks(list, 8192);
+        ASSERT_EQ(blocks.size(), (size + 8191) / 8192);
+        data::Extent whole;
+        for (std::size_t i = 0; i < blocks.size(); ++i) {
+            data::Extent own;
+            data::WidenExtent(own, list.subspan(i * 8192, std::min<std::size_t>(8192, size - i * 8192)));
+            ASSERT_EQ(blocks[i], own) << "block " << i;
+            data::WidenExtent(whole, blocks[i]);
+        }
+        data::Extent onePass;
+        data::WidenExtent(onePass, list);
+        EXPECT_EQ(whole, onePass);
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include <QImage>
 #include <QPaintDevice>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QString>
 
@@ -28,6 +29,21 @@ std::unordered_set<GdiObject*>& LivePens()
 }
 
 bool Drawable(HDC dc) { return dc != nullptr && dc->Active(); }
+
+// Whether the drawing chosen for `device` writes one-pixel solid lines and markers into
+// its pixels itself (Drawing::For's choice): a 32-bit image, one pixel per unit, on the
+// raster engine.
+bool DrawnPixelByPixel(QPaintDevice* device, QPainter& painter)
+{
+    if (device->devType() != QInternal::Image || painter.paintEngine() == nullptr
+        || painter.paintEngine()->type() != QPaintEngine::Raster)
+        return false;
+    const auto* image = static_cast<const QImage*>(device);
+    const QImage::Format format = image->format();
+    return (format == QImage::Format_RGB32 || format == QImage::Format_ARGB32
+               || format == QImage::Format_ARGB32_Premultiplied)
+        && image->devicePixelRatio() == 1.0;
+}
 
 }  // namespace
 
@@ -63,6 +79,7 @@ bool DeviceContext::Begin(QPaintDevice* device)
         Painter->setBackground(Qt::white);
         Painter->setBackgroundMode(Qt::TransparentMode);
         Strategy = Drawing::For(device, *Painter);
+        DirectPixels = DrawnPixelByPixel(device, *Painter);
     } catch (const std::bad_alloc&) {
         OutOfMemory = true;
         Strategy.reset();
@@ -136,7 +153,33 @@ void DeviceContext::MoveTo(int x, int y)
         Strategy->Moved();
 }
 
-bool DeviceContext::Rectangle(int left, int top, int right, int bottom)
+// Each later call is a line from (x, y) to itself. Where the drawing writes the image's
+// pixels itself with a one-pixel solid pen, such a line sets no pixel and leaves the
+// drawing as it was, so one call stands for all. Elsewhere each goes to the drawing as it
+// comes: a vector file or a printer keeps the point in its polyline, and a dashed pen's
+// polylines are cut by the count of their points.
+bool DeviceContext::LineTo(int x, int y, std::size_t times)
+{
+    if (!LineTo(x, y))
+        return false;
+    if (RepeatsChangeNothing()) {
+        CountCalls(times - 1);
+        return true;
+    }
+    const QPoint at(x, y);
+    for (std::size_t i = 1; i < times; ++i) {
+        CountCall();
+        Strategy->Line(*Selected, at, at);
+    }
+    return true;
+}
+
+bool DeviceContext::RepeatsChangeNothing() const
+{
+    return DirectPixels && Selected->Style != PS_DASH && Selected->Width <= 1;
+}
+
+bool DeviceContext::Rectangle(int left, int top, int right, int bottom, std::size_t times)
 {
     if (!Active())
         return false;
@@ -144,12 +187,23 @@ bool DeviceContext::Rectangle(int left, int top, int right, int bottom)
         std::swap(left, right);
     if (top > bottom)
         std::swap(top, bottom);
-    CountCall();
     if (right == left || bottom == top) {
-        Strategy->Moved();  // covers no pixel, but a line goes on as after a MoveTo
+        // Covers no pixel, but a line goes on as after a MoveTo, however many times.
+        CountCalls(times);
+        Strategy->Moved();
         return true;
     }
-    Strategy->Marker(*Selected, { left, top, right, bottom });
+    // The same marker again over its own pixels, with nothing in between, changes none.
+    const MarkerRect marker { left, top, right, bottom };
+    if (RepeatsChangeNothing()) {
+        CountCalls(times);
+        Strategy->Marker(*Selected, marker);
+        return true;
+    }
+    for (std::size_t i = 0; i < times; ++i) {
+        CountCall();
+        Strategy->Marker(*Selected, marker);
+    }
     return true;
 }
 
@@ -213,9 +267,9 @@ bool DeleteObject(HGDIOBJ object)
     return true;
 }
 
-bool Rectangle(HDC dc, int left, int top, int right, int bottom)
+bool Rectangle(HDC dc, int left, int top, int right, int bottom, std::size_t times)
 {
-    return dc != nullptr && dc->Rectangle(left, top, right, bottom);
+    return times == 0 || (dc != nullptr && dc->Rectangle(left, top, right, bottom, times));
 }
 
 void MoveTo(HDC dc, int x, int y)
@@ -224,7 +278,12 @@ void MoveTo(HDC dc, int x, int y)
         dc->MoveTo(x, y);
 }
 
-bool LineTo(HDC dc, int x, int y) { return dc != nullptr && dc->LineTo(x, y); }
+bool LineTo(HDC dc, int x, int y, std::size_t times)
+{
+    if (times == 1)
+        return dc != nullptr && dc->LineTo(x, y);
+    return times == 0 || (dc != nullptr && dc->LineTo(x, y, times));
+}
 
 bool TextOut(HDC dc, int x, int y, const char* text, int length)
 {

@@ -6,6 +6,7 @@
 #include <QPoint>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -62,7 +63,10 @@ public:
         Strategy->Line(*Selected, from, to);
         return true;
     }
-    bool Rectangle(int left, int top, int right, int bottom);
+    // LineTo `times` times in a row (at least once).
+    bool LineTo(int x, int y, std::size_t times);
+    // Rectangle `times` times in a row (at least once).
+    bool Rectangle(int left, int top, int right, int bottom, std::size_t times = 1);
     bool TextOut(int x, int y, const char* text, int length);
     // Draws what is pending now.
     void Flush();
@@ -80,7 +84,18 @@ private:
         if (WhenSlow && ++CallsSinceClock >= CallsPerClock)
             LookAtClock();
     }
+    void CountCalls(std::size_t calls)
+    {
+        if (!WhenSlow)
+            return;
+        if (calls >= CallsPerClock - CallsSinceClock)
+            LookAtClock();
+        else
+            CallsSinceClock += uint32_t(calls);
+    }
     void LookAtClock();
+    // Whether the same LineTo or Rectangle again, right after itself, changes nothing here.
+    bool RepeatsChangeNothing() const;
     bool EndPainter();
 
     std::unique_ptr<QPainter> Painter;  // null once abandoned
@@ -89,6 +104,7 @@ private:
     GdiObject* Selected = &Stock;
     QPoint Position;  // of MoveTo / LineTo
     bool OutOfMemory = false;
+    bool DirectPixels = false;  // the drawing writes the image's pixels itself
 
     std::function<void()> WhenSlow;
     std::chrono::steady_clock::time_point SlowAt;

@@ -167,9 +167,13 @@ bool DeleteObject(HGDIOBJ object)
     return true;
 }
 
-bool Rectangle(HDC dc, int left, int top, int right, int bottom)
+// A call made `times` times in a row is recorded as that many calls.
+bool Rectangle(HDC dc, int left, int top, int right, int bottom, std::size_t times)
 {
-    return Drawing("Rectangle", dc, {Id(dc), left, top, right, bottom}) != nullptr;
+    bool drawn = true;
+    for (; times > 0; --times)
+        drawn = Drawing("Rectangle", dc, {Id(dc), left, top, right, bottom}) != nullptr;
+    return drawn;
 }
 
 void MoveTo(HDC dc, int x, int y)
@@ -178,12 +182,16 @@ void MoveTo(HDC dc, int x, int y)
         live->Position = {x, y};
 }
 
-bool LineTo(HDC dc, int x, int y)
+bool LineTo(HDC dc, int x, int y, std::size_t times)
 {
-    DeviceContext* live = Drawing("LineTo", dc, {Id(dc), x, y});
-    if (live)
-        live->Position = {x, y};
-    return live != nullptr;
+    bool drawn = true;
+    for (; times > 0; --times) {
+        DeviceContext* live = Drawing("LineTo", dc, {Id(dc), x, y});
+        if (live)
+            live->Position = {x, y};
+        drawn = live != nullptr;
+    }
+    return drawn;
 }
 
 bool TextOut(HDC dc, int x, int y, const char* text, int length)

@@ -4,6 +4,7 @@
 #include "plot/DrawFrameAndGrid.hpp"
 #include "plot/tests/PlotTestSupport.hpp"
 
+#include <cmath>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -92,8 +93,11 @@ TEST_F(DrawDataSetTest, OnePointOrNone)
         EXPECT_TRUE(Drawn(Draw({}, "RED", style)).empty()) << style;
 }
 
-// The drawing maps and draws in chunks; a set far larger than a chunk must come out with
-// every point where the Reals alone put it, in list order, none left out or repeated.
+// The drawing of `set` ("BOTH") in `area` with the record's bounds must be, call for call,
+// MoveTo / LineTo each point in list order, then a marker on each, every point where the
+// Reals alone put it: none left out, repeated or moved.
+void DrawDataSetTest_ExpectPointForPoint(data::PlotRecord& record, platform::HDC dc, const data::DataSet& set, const platform::RECT& area);
+
 TEST_F(DrawDataSetTest, ALargeSetIsDrawnPointForPointAsTheRealsMapIt)
 {
     constexpr int Count = 300'000;
@@ -107,20 +111,100 @@ TEST_F(DrawDataSetTest, ALargeSetIsDrawnPointForPointAsTheRealsMapIt)
     }
     Record.WorldBounds = Bounds("-1110", "12210", "-4.3334e+00", "4.3334e+00");
     data::DataSet set(points, "RED", "BOTH", "set.txt");
-    PlotFrame frame(Record, Dc, { 0, 0, 1920, 1080 });
+    DrawDataSetTest_ExpectPointForPoint(Record, Dc, set, { 0, 0, 1920, 1080 });
+}
+
+// Many points to a device point: runs of them, across the chunks the drawing maps at a
+// time, sets and blocks of a set that lie within one device point, whether or not the set
+// knows their extents, and next to a rounding boundary where only the exact mapping tells.
+TEST_F(DrawDataSetTest, PointsSharingADevicePointAreDrawnOneCallEach)
+{
+    const auto walk = [](int count, int64_t x0, int64_t xStep, int64_t y0, int64_t ySpan, int64_t denominator) {
+        std::mt19937_64 rng(7);
+        data::Points points;
+        for (int i = 0; i < count; ++i)
+            points.push_back({ real::Real::NearestRatio(x0 + int64_t(i) * xStep, denominator),
+                               real::Real::NearestRatio(y0 + int64_t(rng() % uint64_t(ySpan)), denominator) });
+        return points;
+    };
+    // X alternating between the two halves: a run per point, as many as the drawing keeps
+    // between its passes (2^14), and one more.
+    const auto alternating = [](int count) {
+        data::Points points;
+        for (int i = 0; i < count; ++i)
+            points.push_back({ real::Real::NearestRatio(i % 2 == 0 ? 1 : 3, 4), real::Real::NearestRatio(1, 4) });
+        return points;
+    };
+    // Whole chunks in one device point each, turn about, and a last one cut short.
+    const auto chunkSteps = [](int count) {
+        data::Points points;
+        for (int i = 0; i < count; ++i)
+            points.push_back({ real::Real::NearestRatio((i >> 13) % 2 == 0 ? 1 : 3, 4), real::Real::NearestRatio(1, 4) });
+        return points;
+    };
+    // A slow wave: long runs, each across many chunks.
+    const auto wave = [](int count) {
+        data::Points points;
+        for (int i = 0; i < count; ++i)
+            points.push_back({ real::Real::NearestRatio(i, count), real::Real::NearestRatio(std::lround(5e5 + 4e5 * std::sin(i * 1e-4)), 1'000'000) });
+        return points;
+    };
+    struct Row {
+        const char* Name;
+        platform::RECT Area;
+        data::WorldBounds Bounds;
+        data::Points Points;
+        enum { Known, NoExtent, NoBlocks } Forget;
+    };
+    // In 0..1 x 0..1 with the frame of a 1 x 1 picture (0, 0, 1, 1): x maps to 0 below 1/2
+    // and to 1 from there, y likewise the other way.
+    const data::WorldBounds unit = Bounds("0", "1", "0", "1");
+    const Row rows[] = {
+        { "a long curve in a 1 x 1 picture", { 0, 0, 1, 1 }, unit, walk(50'000, 0, 2, 0, 100'000, 100'000), Row::Known },
+        { "a long curve in a 20 x 20 picture", { 0, 0, 20, 20 }, Bounds("0", "1", "0", "1"), walk(50'000, 0, 2, 0, 100'000, 100'000), Row::Known },
+        { "a set within one device point", { 0, 0, 350, 300 }, Bounds("-10", "10", "-10", "10"), walk(20'000, 500, 0, 500, 10, 1000), Row::Known },
+        { "the same, its extent not known", { 0, 0, 350, 300 }, Bounds("-10", "10", "-10", "10"), walk(20'000, 500, 0, 500, 10, 1000), Row::NoExtent },
+        // X from 0.49 to 0.5 by 1/100000: only its last point reaches the half.
+        { "a set ending on a rounding boundary", { 0, 0, 1, 1 }, unit, walk(1001, 49'000, 1, 10'000, 1, 100'000), Row::Known },
+        { "one point", { 0, 0, 1, 1 }, unit, walk(1, 0, 0, 0, 1, 1), Row::Known },
+        { "as many runs as are kept", { 0, 0, 1, 1 }, unit, alternating(1 << 14), Row::Known },
+        { "one run more", { 0, 0, 1, 1 }, unit, alternating((1 << 14) + 1), Row::Known },
+        { "chunks in one device point each", { 0, 0, 1, 1 }, unit, chunkSteps(5 * 8192 + 77), Row::Known },
+        { "long runs of a slow wave", { 0, 0, 3, 3 }, unit, wave(200'000), Row::Known },
+        { "the same, the extents of its blocks not known", { 0, 0, 3, 3 }, unit, wave(200'000), Row::NoBlocks },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Name);
+        Record.WorldBounds = row.Bounds;
+        data::DataSet set(row.Points, "RED", "BOTH", "set.txt");
+        if (row.Forget == Row::NoExtent)
+            set.PointsExtent.reset();
+        if (row.Forget == Row::NoBlocks)
+            set.BlockExtents.clear();
+        DrawDataSetTest_ExpectPointForPoint(Record, Dc, set, row.Area);
+    }
+}
+
+void DrawDataSetTest_ExpectPointForPoint(data::PlotRecord& record, platform::HDC dc, const data::DataSet& set, const platform::RECT& area)
+{
+    PlotFrame frame(record, dc, area);
     DrawFrameAndGrid(frame);
     frame.ComputeScales();
     rec::ClearCalls();
     DrawDataSet(frame, set);
-    std::vector<rec::Call> drawn = Drawn(Named({ "CreatePen", "SelectObject", "DeleteObject", "MoveTo", "LineTo", "Rectangle" }));
-    ASSERT_EQ(drawn.size(), 2u * Count);
-    const int64_t dc = rec::Id(Dc);
-    for (int i = 0; i < Count; ++i) {
-        const DevicePoint p = MapPoint(frame, points[std::size_t(i)]);
-        const rec::Call line { i == 0 ? "MoveTo" : "LineTo", { dc, p.X, p.Y }, {} };
-        const rec::Call marker { "Rectangle", { dc, p.X - 19, p.Y - 11, p.X + 19, p.Y + 11 }, {} };
-        ASSERT_EQ(drawn[std::size_t(i)], line) << "point " << i;
-        ASSERT_EQ(drawn[std::size_t(Count + i)], marker) << "point " << i;
+    const std::vector<rec::Call> calls = rec::CallsNamed({ "CreatePen", "SelectObject", "DeleteObject", "MoveTo", "LineTo", "Rectangle" });
+    const std::size_t count = set.Points.size();
+    ASSERT_EQ(calls.size(), 2 * count + 4);
+    const std::vector<rec::Call> drawn(calls.begin() + 2, calls.end() - 2);
+    const int64_t id = rec::Id(dc);
+    const int hw = frame.MarkerHalfWidth;
+    const int hh = frame.MarkerHalfHeight;
+    for (std::size_t i = 0; i < count; ++i) {
+        const DevicePoint p = MapPoint(frame, set.Points[i]);
+        const rec::Call line { i == 0 ? "MoveTo" : "LineTo", { id, p.X, p.Y }, {} };
+        const rec::Call marker { "Rectangle", { id, p.X - hw, p.Y - hh, p.X + hw, p.Y + hh }, {} };
+        ASSERT_EQ(drawn[i], line) << "point " << i;
+        ASSERT_EQ(drawn[count + i], marker) << "point " << i;
     }
 }
 

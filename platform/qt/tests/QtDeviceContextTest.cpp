@@ -1,4 +1,5 @@
 // Pixels drawn by the Qt device context into an image: the rules the graph relies on.
+#include "platform/FileDC.hpp"
 #include "platform/Gdi.hpp"
 #include "platform/Headless.hpp"
 #include "platform/Printer.hpp"
@@ -6,6 +7,9 @@
 #include "platform/qt/QtDeviceContext.hpp"
 
 #include <QColor>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImage>
@@ -242,6 +246,98 @@ TEST_F(QtDeviceContextTest, TextIsBlackOnOpaqueWhiteWithItsTopLeftAtThePoint)
     EXPECT_GT(black, 5);
     EXPECT_EQ(other, 0);  // only black, white and their blends: no red, no blue
     EXPECT_EQ(Pixel(5, 60), qRgb(255, 0, 0));
+}
+
+// A call made `times` times in a row must come out as that many single calls, on every
+// kind of device and pen: an image whose pixels the context writes itself, one that
+// QPainter draws (16 bits), and an SVG file, whose polylines keep every point. The lines
+// repeat past a polyline's chunk of points, so that a dashed pen's pattern, which starts
+// afresh with each polyline, would show a repeat left out.
+struct RepeatedCall {
+    char What;  // 'M' MoveTo, 'L' LineTo, 'R' Rectangle
+    int A, B, C, D;
+    std::size_t Times;
+};
+
+void Play(HDC dc, const std::vector<RepeatedCall>& calls, bool counted)
+{
+    for (const RepeatedCall& call : calls) {
+        const std::size_t times = counted ? 1 : call.Times;
+        for (std::size_t i = 0; i < times; ++i) {
+            const std::size_t each = counted ? call.Times : 1;
+            if (call.What == 'M')
+                MoveTo(dc, call.A, call.B);
+            else if (call.What == 'L')
+                ASSERT_TRUE(LineTo(dc, call.A, call.B, each));
+            else
+                ASSERT_TRUE(Rectangle(dc, call.A, call.B, call.C, call.D, each));
+        }
+    }
+}
+
+TEST(QtDeviceContextRepeats, ACallMadeTimesOverDrawsWhatAsManyCallsDraw)
+{
+    StartQt();
+    const std::vector<RepeatedCall> calls {
+        { 'M', 2, 2, 0, 0, 1 },
+        { 'L', 40, 2, 0, 0, 70'000 },
+        { 'L', 40, 30, 0, 0, 1 },
+        { 'L', 10, 30, 0, 0, 3 },
+        { 'L', 10, 31, 0, 0, 0 },        // no call at all
+        { 'R', 20, 10, 30, 20, 5 },
+        { 'R', 25, 15, 35, 25, 1 },
+        { 'R', 20, 10, 30, 20, 2 },      // again over the marker in between
+        { 'R', 5, 5, 5, 9, 4 },          // no pixel, but a line starts afresh after it
+        { 'L', 60, 60, 0, 0, 2 },
+        { 'L', 70, 70, 0, 0, 5'000 },    // outside the picture
+        { 'L', 3, 60, 0, 0, 1 },
+    };
+    struct Pen {
+        const char* Name;
+        int Style;
+        int Width;
+    };
+    const Pen pens[] = { { "solid", PS_SOLID, 1 }, { "dashed", PS_DASH, 1 }, { "wide", PS_SOLID, 3 } };
+    const auto withPen = [&](HDC dc, const Pen& pen, bool counted) {
+        HPEN made = CreatePen(pen.Style, pen.Width, RGB(200, 0, 0));
+        HGDIOBJ previous = SelectObject(dc, made);
+        Play(dc, calls, counted);
+        SelectObject(dc, previous);
+        DeleteObject(made);
+    };
+    for (const Pen& pen : pens) {
+        SCOPED_TRACE(pen.Name);
+        for (const QImage::Format format : { QImage::Format_RGB32, QImage::Format_RGB16 }) {
+            SCOPED_TRACE(format);
+            QImage drawn[2];
+            for (const bool counted : { false, true }) {
+                QImage& image = drawn[counted];
+                image = QImage(64, 64, format);
+                image.fill(QColor::fromRgb(Grey));
+                DeviceContext dc;
+                ASSERT_TRUE(dc.Begin(&image));
+                withPen(&dc, pen, counted);
+                ASSERT_TRUE(dc.End());
+            }
+            EXPECT_TRUE(drawn[0] == drawn[1]);
+        }
+        QByteArray files[2];
+        const QString folder = QDir::temp().filePath(QStringLiteral("plotrax-repeats-%1").arg(QCoreApplication::applicationPid()));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        for (const bool counted : { false, true }) {
+            const QString path = folder + (counted ? "/counted.svg" : "/single.svg");
+            HDC dc = CreateFileDC(path.toUtf8().constData(), 64, 64);
+            ASSERT_NE(dc, nullptr);
+            withPen(dc, pen, counted);
+            ASSERT_TRUE(DeleteDC(dc));
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            files[counted] = file.readAll();
+        }
+        QDir(folder).removeRecursively();
+        EXPECT_GT(files[0].count("40,2"), 60'000);  // every point is in the file
+        EXPECT_TRUE(files[0] == files[1]);
+    }
 }
 
 TEST(QtPens, SelectAndDeleteRefuseWhatTheyDoNotOwn)

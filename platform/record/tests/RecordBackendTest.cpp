@@ -118,6 +118,28 @@ TEST_F(RecordBackend, PensAreSelectedRestoredAndDeletedHonestly)
     EXPECT_TRUE(rec::PenById(r)->Deleted);
 }
 
+TEST_F(RecordBackend, ACallMadeTimesOverIsRecordedAsThatManyCalls)
+{
+    HDC dc = rec::CreateMemoryDC();
+    MoveTo(dc, 1, 2);
+    EXPECT_TRUE(LineTo(dc, 7, 8, 3));
+    EXPECT_TRUE(Rectangle(dc, 0, 0, 5, 5, 2));
+    EXPECT_TRUE(LineTo(dc, 9, 9, 0));
+    EXPECT_TRUE(Rectangle(dc, 1, 1, 2, 2, 0));
+    const int64_t d = rec::Id(dc);
+    const std::vector<rec::Call> expected{{"MoveTo", {d, 1, 2}},           {"LineTo", {d, 7, 8}},
+                                          {"LineTo", {d, 7, 8}},           {"LineTo", {d, 7, 8}},
+                                          {"Rectangle", {d, 0, 0, 5, 5}},  {"Rectangle", {d, 0, 0, 5, 5}}};
+    EXPECT_EQ(rec::Calls(), expected);
+    EXPECT_EQ(rec::CurrentPosition(dc), (rec::Point{7, 8}));
+    // On a deleted context each of them is a fault, and the call fails.
+    DeleteDC(dc);
+    rec::ClearCalls();
+    EXPECT_FALSE(LineTo(dc, 1, 1, 2));
+    EXPECT_EQ(rec::CallsNamed({"LineTo"}).size(), 2u);
+    EXPECT_EQ(rec::FaultCount(), 2);
+}
+
 TEST_F(RecordBackend, PenMisusesAreFaults)
 {
     struct Case {
