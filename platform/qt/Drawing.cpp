@@ -177,6 +177,10 @@ public:
 
     void Moved() override { Broken = true; }
 
+    // A vector file or a printer keeps each point in its polyline, and a dashed pen's
+    // polylines are cut by the count of their points.
+    bool RepeatsChangeNothing(const GdiObject&) const override { return false; }
+
     void PenChanged() override
     {
         Broken = true;
@@ -301,6 +305,10 @@ public:
     }
 
     void Moved() override { Painted.Moved(); }
+
+    // A one-pixel solid line from a point to itself sets no pixel, and a marker drawn
+    // again over its own pixels changes none of them.
+    bool RepeatsChangeNothing(const GdiObject& pen) const override { return OnePixelSolid(pen); }
 
     void PenChanged() override
     {

@@ -50,6 +50,10 @@ public:
     virtual void Moved() = 0;
     // SelectObject: what follows is another pen's run.
     virtual void PenChanged() = 0;
+    // Whether the same Line again from its end to itself, or the same Marker again right
+    // after itself, leaves the drawing as it was for `pen`: then one call stands for a run
+    // of such repeats.
+    virtual bool RepeatsChangeNothing(const GdiObject& pen) const = 0;
     // Draws everything pending.
     virtual void Flush() = 0;
     // Forgets everything pending.

@@ -8,7 +8,6 @@
 
 #include <QImage>
 #include <QPaintDevice>
-#include <QPaintEngine>
 #include <QPainter>
 #include <QString>
 
@@ -29,21 +28,6 @@ std::unordered_set<GdiObject*>& LivePens()
 }
 
 bool Drawable(HDC dc) { return dc != nullptr && dc->Active(); }
-
-// Whether the drawing chosen for `device` writes one-pixel solid lines and markers into
-// its pixels itself (Drawing::For's choice): a 32-bit image, one pixel per unit, on the
-// raster engine.
-bool DrawnPixelByPixel(QPaintDevice* device, QPainter& painter)
-{
-    if (device->devType() != QInternal::Image || painter.paintEngine() == nullptr
-        || painter.paintEngine()->type() != QPaintEngine::Raster)
-        return false;
-    const auto* image = static_cast<const QImage*>(device);
-    const QImage::Format format = image->format();
-    return (format == QImage::Format_RGB32 || format == QImage::Format_ARGB32
-               || format == QImage::Format_ARGB32_Premultiplied)
-        && image->devicePixelRatio() == 1.0;
-}
 
 }  // namespace
 
@@ -79,7 +63,6 @@ bool DeviceContext::Begin(QPaintDevice* device)
         Painter->setBackground(Qt::white);
         Painter->setBackgroundMode(Qt::TransparentMode);
         Strategy = Drawing::For(device, *Painter);
-        DirectPixels = DrawnPixelByPixel(device, *Painter);
     } catch (const std::bad_alloc&) {
         OutOfMemory = true;
         Strategy.reset();
@@ -174,10 +157,7 @@ bool DeviceContext::LineTo(int x, int y, std::size_t times)
     return true;
 }
 
-bool DeviceContext::RepeatsChangeNothing() const
-{
-    return DirectPixels && Selected->Style != PS_DASH && Selected->Width <= 1;
-}
+bool DeviceContext::RepeatsChangeNothing() const { return Strategy->RepeatsChangeNothing(*Selected); }
 
 bool DeviceContext::Rectangle(int left, int top, int right, int bottom, std::size_t times)
 {

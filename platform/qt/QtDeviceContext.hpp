@@ -104,7 +104,6 @@ private:
     GdiObject* Selected = &Stock;
     QPoint Position;  // of MoveTo / LineTo
     bool OutOfMemory = false;
-    bool DirectPixels = false;  // the drawing writes the image's pixels itself
 
     std::function<void()> WhenSlow;
     std::chrono::steady_clock::time_point SlowAt;
