@@ -94,6 +94,19 @@ void ForEachRun(const PointMapper& mapper, const data::Points& points, const dat
             }
         }
         mapper.MapPoints(points.data() + start, count, mapped.data());
+        // Where no point of the chunk repeats the one before, as in a large picture or
+        // with noisy data, each point is a run of its own: no run is looked for.
+        bool repeats = run.Count > 0 && mapped[0] == run.Point;
+        for (std::size_t i = 1; i < count; ++i)
+            repeats |= mapped[i] == mapped[i - 1];
+        if (!repeats) {
+            if (run.Count > 0)
+                each(run);
+            for (std::size_t i = 0; i + 1 < count; ++i)
+                each(Run { mapped[i], 1 });
+            run = { mapped[count - 1], 1 };
+            continue;
+        }
         for (std::size_t i = 0; i < count; ++i) {
             if (run.Count > 0 && mapped[i] == run.Point) {
                 ++run.Count;
@@ -142,7 +155,7 @@ void DrawDataSet(PlotFrame& frame, const data::DataSet& set)
             kept.reserve(std::min(RunsKept, set.Points.size()));
             allKept = true;
         }
-        ForEachRun(mapper, set.Points, blocks, mapped, [&](const Run& run) {
+        ForEachRun(mapper, set.Points, blocks, mapped, [&](const Run& run) __attribute__((always_inline)) {
             DrawLineToPoint(frame, firstPoint, run.Point, run.Count);
             if (allKept && kept.size() < kept.capacity())
                 kept.push_back(run);
@@ -157,7 +170,7 @@ void DrawDataSet(PlotFrame& frame, const data::DataSet& set)
             DrawPointMarker(frame, firstPoint, run.Point, run.Count);
         return;
     }
-    ForEachRun(mapper, set.Points, blocks, mapped, [&](const Run& run) { DrawPointMarker(frame, firstPoint, run.Point, run.Count); });
+    ForEachRun(mapper, set.Points, blocks, mapped, [&](const Run& run) __attribute__((always_inline)) { DrawPointMarker(frame, firstPoint, run.Point, run.Count); });
 }
 
 }  // namespace plot

@@ -175,7 +175,7 @@ bool DeviceContext::Rectangle(int left, int top, int right, int bottom, std::siz
     }
     // The same marker again over its own pixels, with nothing in between, changes none.
     const MarkerRect marker { left, top, right, bottom };
-    if (RepeatsChangeNothing()) {
+    if (times == 1 || RepeatsChangeNothing()) {
         CountCalls(times);
         Strategy->Marker(*Selected, marker);
         return true;
