@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -71,13 +73,35 @@ std::optional<DevicePoint> OnePointFor(const PointMapper& mapper, const data::Ex
     return DevicePoint { x, y };
 }
 
-// One pass over all points, chunk by chunk: `each` for each run, in list order. With many
-// points to a pixel (a large set in a small picture) a run is one call for many points;
-// a chunk whose extent (in `blocks`, where known) lies in one device point is not mapped.
-template <typename Each>
-void ForEachRun(const PointMapper& mapper, const data::Points& points, const data::Extent* blocks,
-                std::vector<DevicePoint>& mapped, Each each)
+// How many of the `count` points repeat the one before them: compared as 64-bit words, a
+// loop the compiler makes vector compares of.
+std::size_t Repeats(const DevicePoint* points, std::size_t count)
 {
+    static_assert(sizeof(DevicePoint) == sizeof(std::uint64_t));
+    std::size_t repeats = 0;
+    for (std::size_t i = 1; i < count; ++i) {
+        std::uint64_t word, previous;
+        std::memcpy(&word, &points[i], sizeof word);
+        std::memcpy(&previous, &points[i - 1], sizeof previous);
+        repeats += word == previous;
+    }
+    return repeats;
+}
+
+// Fewer repeats in a chunk than one in this many points are not worth looking for runs:
+// each point is drawn on its own, the same calls as runs of one.
+constexpr std::size_t RunsPayFrom = 8;
+
+// One pass over all points, chunk by chunk, in list order: `each` for each run, or
+// `eachPoint` for each point of a chunk where runs are too few to pay. With many points to
+// a pixel (a large set in a small picture) a run is one call for many points; a chunk
+// whose extent (in `blocks`, where known) lies in one device point is not mapped. Whether
+// every point went into runs.
+template <typename Each, typename EachPoint>
+bool ForEachRun(const PointMapper& mapper, const data::Points& points, const data::Extent* blocks,
+                std::vector<DevicePoint>& mapped, Each each, EachPoint eachPoint)
+{
+    bool allInRuns = true;
     Run run;
     for (std::size_t start = 0; start < points.size(); start += MapChunk) {
         const std::size_t count = std::min(MapChunk, points.size() - start);
@@ -94,17 +118,15 @@ void ForEachRun(const PointMapper& mapper, const data::Points& points, const dat
             }
         }
         mapper.MapPoints(points.data() + start, count, mapped.data());
-        // Where no point of the chunk repeats the one before, as in a large picture or
-        // with noisy data, each point is a run of its own: no run is looked for.
-        bool repeats = run.Count > 0 && mapped[0] == run.Point;
-        for (std::size_t i = 1; i < count; ++i)
-            repeats |= mapped[i] == mapped[i - 1];
-        if (!repeats) {
+        // Where few points of the chunk repeat the one before, as in a large picture or
+        // with noisy data, each point is drawn as a run of its own.
+        if (Repeats(mapped.data(), count) * RunsPayFrom < count) {
             if (run.Count > 0)
                 each(run);
-            for (std::size_t i = 0; i + 1 < count; ++i)
-                each(Run { mapped[i], 1 });
-            run = { mapped[count - 1], 1 };
+            run = {};
+            for (std::size_t i = 0; i < count; ++i)
+                eachPoint(mapped[i]);
+            allInRuns = false;
             continue;
         }
         for (std::size_t i = 0; i < count; ++i) {
@@ -119,6 +141,7 @@ void ForEachRun(const PointMapper& mapper, const data::Points& points, const dat
     }
     if (run.Count > 0)
         each(run);
+    return allInRuns;
 }
 
 }  // namespace
@@ -155,13 +178,17 @@ void DrawDataSet(PlotFrame& frame, const data::DataSet& set)
             kept.reserve(std::min(RunsKept, set.Points.size()));
             allKept = true;
         }
-        ForEachRun(mapper, set.Points, blocks, mapped, [&](const Run& run) __attribute__((always_inline)) {
-            DrawLineToPoint(frame, firstPoint, run.Point, run.Count);
-            if (allKept && kept.size() < kept.capacity())
-                kept.push_back(run);
-            else
-                allKept = false;
-        });
+        const bool allInRuns = ForEachRun(
+            mapper, set.Points, blocks, mapped,
+            [&](const Run& run) {
+                DrawLineToPoint(frame, firstPoint, run.Point, run.Count);
+                if (allKept && kept.size() < kept.capacity())
+                    kept.push_back(run);
+                else
+                    allKept = false;
+            },
+            [&](DevicePoint point) __attribute__((always_inline)) { DrawLineToPoint(frame, firstPoint, point, 1); });
+        allKept = allKept && allInRuns;
     }
     if (!markers)
         return;
@@ -170,7 +197,9 @@ void DrawDataSet(PlotFrame& frame, const data::DataSet& set)
             DrawPointMarker(frame, firstPoint, run.Point, run.Count);
         return;
     }
-    ForEachRun(mapper, set.Points, blocks, mapped, [&](const Run& run) __attribute__((always_inline)) { DrawPointMarker(frame, firstPoint, run.Point, run.Count); });
+    ForEachRun(
+        mapper, set.Points, blocks, mapped, [&](const Run& run) { DrawPointMarker(frame, firstPoint, run.Point, run.Count); },
+        [&](DevicePoint point) __attribute__((always_inline)) { DrawPointMarker(frame, firstPoint, point, 1); });
 }
 
 }  // namespace plot
