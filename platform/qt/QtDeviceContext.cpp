@@ -63,6 +63,7 @@ bool DeviceContext::Begin(QPaintDevice* device)
         Painter->setBackground(Qt::white);
         Painter->setBackgroundMode(Qt::TransparentMode);
         Strategy = Drawing::For(device, *Painter);
+        RepeatsFree = Strategy->RepeatsChangeNothing(*Selected);
     } catch (const std::bad_alloc&) {
         OutOfMemory = true;
         Strategy.reset();
@@ -124,8 +125,10 @@ GdiObject* DeviceContext::Select(GdiObject* pen)
     if (pen != &Stock)
         ++pen->SelectedIn;
     Selected = pen;
-    if (Strategy != nullptr)
+    if (Strategy != nullptr) {
         Strategy->PenChanged();
+        RepeatsFree = Strategy->RepeatsChangeNothing(*Selected);
+    }
     return previous;
 }
 
@@ -145,7 +148,7 @@ bool DeviceContext::LineTo(int x, int y, std::size_t times)
 {
     if (!LineTo(x, y))
         return false;
-    if (RepeatsChangeNothing()) {
+    if (RepeatsFree) {
         CountCalls(times - 1);
         return true;
     }
@@ -156,8 +159,6 @@ bool DeviceContext::LineTo(int x, int y, std::size_t times)
     }
     return true;
 }
-
-bool DeviceContext::RepeatsChangeNothing() const { return Strategy->RepeatsChangeNothing(*Selected); }
 
 bool DeviceContext::Rectangle(int left, int top, int right, int bottom, std::size_t times)
 {
@@ -175,7 +176,7 @@ bool DeviceContext::Rectangle(int left, int top, int right, int bottom, std::siz
     }
     // The same marker again over its own pixels, with nothing in between, changes none.
     const MarkerRect marker { left, top, right, bottom };
-    if (times == 1 || RepeatsChangeNothing()) {
+    if (times == 1 || RepeatsFree) {
         CountCalls(times);
         Strategy->Marker(*Selected, marker);
         return true;

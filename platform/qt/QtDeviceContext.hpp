@@ -94,8 +94,6 @@ private:
             CallsSinceClock += uint32_t(calls);
     }
     void LookAtClock();
-    // Whether the same LineTo or Rectangle again, right after itself, changes nothing here.
-    bool RepeatsChangeNothing() const;
     bool EndPainter();
 
     std::unique_ptr<QPainter> Painter;  // null once abandoned
@@ -104,6 +102,9 @@ private:
     GdiObject* Selected = &Stock;
     QPoint Position;  // of MoveTo / LineTo
     bool OutOfMemory = false;
+    // Whether the same LineTo or Rectangle again, right after itself, changes nothing with
+    // the selected pen: the drawing's answer, asked when it or the pen changes.
+    bool RepeatsFree = false;
 
     std::function<void()> WhenSlow;
     std::chrono::steady_clock::time_point SlowAt;
