@@ -1,4 +1,5 @@
 #include "data/DataFileReader.hpp"
+#include "data/tests/ThreadCount.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -429,26 +430,8 @@ TEST(DataFileReader, ReadsThePiecesOfThreadsThatCannotStart)
     }
 }
 
-// The threads of this process.
-std::size_t ThreadsNow()
-{
-    std::size_t count = 0;
-    for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
-        ++count;
-    return count;
-}
-
-// The threads of this process once those that were ended are gone: a joined thread's
-// entry may stay a moment longer, on a busy machine longer still.
-std::size_t ThreadsSettled(std::size_t expected)
-{
-    std::size_t count = ThreadsNow();
-    for (int i = 0; count != expected && i < 500; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        count = ThreadsNow();
-    }
-    return count;
-}
+using test::ThreadsNow;
+using test::ThreadsSettled;
 
 // A read that stops in its bytes (a bad token, a byte 26) ends its threads at once, though
 // the reader is kept, as a followed file's is: they would otherwise wait for a block that

@@ -1,6 +1,7 @@
 #include "data/FollowedFile.hpp"
 
 #include "data/DataFileReader.hpp"
+#include "data/tests/ThreadCount.hpp"
 
 #include <gtest/gtest.h>
 
@@ -177,26 +178,8 @@ TEST_F(FollowedFileTest, ABurstLargerThanALookIsReadOverSeveralLooks)
     ExpectLikeAFreshLoad(followed, points);
 }
 
-// The threads of this process.
-std::size_t ThreadsNow()
-{
-    std::size_t count = 0;
-    for ([[maybe_unused]] const auto& task : fs::directory_iterator("/proc/self/task"))
-        ++count;
-    return count;
-}
-
-// The threads of this process once those that were ended are gone: a joined thread's
-// entry may stay a moment longer, on a busy machine longer still.
-std::size_t ThreadsSettled(std::size_t expected)
-{
-    std::size_t count = ThreadsNow();
-    for (int i = 0; count != expected && i < 500; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        count = ThreadsNow();
-    }
-    return count;
-}
+using test::ThreadsNow;
+using test::ThreadsSettled;
 
 // Large blocks are read on the reader's threads, which end with each look rather than wait
 // for the next one, however long the file stays as it is.
