@@ -13,15 +13,15 @@ set -u
 program=${1:?usage: aspect_e2e.sh PLOTRAX}
 skip=77 verdict=SKIPPED
 [ "${PLOTRAX_NO_SKIP:-}" = 1 ] && skip=1 verdict=FAILED
-for tool in xvfb-run xauth Xvfb xdotool timeout; do
+for tool in Xvfb xdotool timeout; do
   if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "$verdict: $tool is not installed (xvfb, xauth, xdotool: make deps)"
+    echo "$verdict: $tool is not installed (xvfb, xdotool: make deps)"
     exit $skip
   fi
 done
 
 if [ -z "${PLOTRAX_ASPECT_INSIDE:-}" ]; then
-  PLOTRAX_ASPECT_INSIDE=1 exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$program"
+  PLOTRAX_ASPECT_INSIDE=1 exec "$(dirname "$0")/in_xvfb.sh" 1024x768x24 "$0" "$program"
 fi
 
 # --- inside the X server ------------------------------------------------------------

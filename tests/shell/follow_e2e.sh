@@ -11,15 +11,13 @@ set -u
 if [ "${PLOTRAX_E2E_INSIDE:-}" != 1 ]; then
     skip=77
     [ "${PLOTRAX_NO_SKIP:-}" = 1 ] && skip=1
-    for tool in xvfb-run xauth Xvfb xdotool import compare convert timeout mkfifo; do
+    for tool in Xvfb xdotool import compare convert timeout mkfifo; do
         command -v "$tool" >/dev/null 2>&1 || {
-            echo "follow_e2e: $tool is missing (packages xvfb, xauth, xdotool, imagemagick: make deps)"
+            echo "follow_e2e: $tool is missing (packages xvfb, xdotool, imagemagick: make deps)"
             exit $skip
         }
     done
-    # Display numbers are looked for from a number of this run's own: runs of other
-    # checkouts at the same moment then rarely try the same one.
-    PLOTRAX_E2E_INSIDE=1 exec xvfb-run -a -n $((200 + $$ % 700)) -s "-screen 0 1024x768x24" "$0" "$@"
+    PLOTRAX_E2E_INSIDE=1 exec "$(dirname "$0")/../in_xvfb.sh" 1024x768x24 "$0" "$@"
 fi
 
 plotrax=$1

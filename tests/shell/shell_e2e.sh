@@ -18,13 +18,13 @@ set -u
 if [ "${PLOTRAX_E2E_INSIDE:-}" != 1 ]; then
     skip=77
     [ "${PLOTRAX_NO_SKIP:-}" = 1 ] && skip=1
-    for tool in xvfb-run xauth Xvfb xdotool import compare timeout; do
+    for tool in Xvfb xdotool import compare timeout; do
         command -v "$tool" >/dev/null 2>&1 || {
-            echo "shell_e2e: $tool is missing (packages xvfb, xauth, xdotool, imagemagick: make deps)"
+            echo "shell_e2e: $tool is missing (packages xvfb, xdotool, imagemagick: make deps)"
             exit $skip
         }
     done
-    PLOTRAX_E2E_INSIDE=1 exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
+    PLOTRAX_E2E_INSIDE=1 exec "$(dirname "$0")/../in_xvfb.sh" 1024x768x24 "$0" "$@"
 fi
 
 plotrax=$1
