@@ -267,10 +267,6 @@ public:
     {
     }
 
-    // Segments at least this long are looked up in the filter; a shorter one costs less
-    // to draw again than to look up.
-    static constexpr int LookedUpLength = 8;
-
     void Line(const GdiObject& pen, QPoint from, QPoint to) override
     {
         // Called once a point: kept short, all else out of line.
@@ -345,10 +341,8 @@ private:
             Queue.Line(from.x(), from.y(), to.x(), to.y(), RunColour);
             return;
         }
-        const unsigned reach = LookedUpLength - 1;
-        const unsigned dx = unsigned(to.x()) - unsigned(from.x());
-        const unsigned dy = unsigned(to.y()) - unsigned(from.y());
-        if ((dx + reach > 2 * reach || dy + reach > 2 * reach) && Filter.Repeats(from.x(), from.y(), to.x(), to.y()))
+        if (RepeatFilter::WorthLookingUp(from.x(), from.y(), to.x(), to.y())
+            && Filter.Repeats(from.x(), from.y(), to.x(), to.y()))
             return;
         Raster.Line(from.x(), from.y(), to.x(), to.y(), RunColour);
     }
@@ -407,7 +401,6 @@ private:
             // Straight to the queue, as a run of its own.
             if (!Queue.Reserved())
                 Queue.Reserve();
-            Filter.EndRun();
             Queue.EndRun();
             Broken = false;
             MarkerColour = Pixel(pen);

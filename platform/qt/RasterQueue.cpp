@@ -27,8 +27,6 @@ constexpr uint32_t WhitePixel = 0xFFFFFFFFu;
 // A run of at least this many lines in a half has its near-vertical segments gathered as
 // bits (see Cover).
 constexpr std::size_t CoveredFrom = 64;
-// Segments at least this long in x or y are looked up in a band's filter.
-constexpr int64_t LookedUpLength = 8;
 // Bits for a larger image than this are not taken (16 MiB).
 constexpr std::size_t MostCoverWords = std::size_t(1) << 21;
 
@@ -325,8 +323,7 @@ void RasterQueue::DrawBand(const Job& job, int part)
                 continue;
             // A long segment drawn before in the run is left out; a short one costs less to
             // draw again than to look up.
-            const int64_t dx = int64_t(item->C) - item->A, dy = int64_t(item->D) - item->B;
-            if ((dx >= LookedUpLength || dx <= -LookedUpLength || dy >= LookedUpLength || dy <= -LookedUpLength)
+            if (RepeatFilter::WorthLookingUp(item->A, item->B, item->C, item->D)
                 && state.Filter.Repeats(item->A, item->B, item->C, item->D))
                 continue;
             band.Line(item->A, item->B, item->C, item->D, run.Color);

@@ -32,6 +32,14 @@ public:
     {
     }
 
+    // Whether a segment is long enough to look up: one shorter than 8 pixels on both axes
+    // costs less to draw again than to look up.
+    static bool WorthLookingUp(int x0, int y0, int x1, int y1)
+    {
+        const int64_t dx = int64_t(x1) - x0, dy = int64_t(y1) - y0;
+        return dx >= 8 || dx <= -8 || dy >= 8 || dy <= -8;
+    }
+
     // Takes the tables' memory once; throws std::bad_alloc without it.
     void Reserve();
     bool Reserved() const { return Segments != nullptr; }

@@ -9,9 +9,8 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 die() { echo "FAIL: $*"; exit 1; }
 
 # Outside the X server: checks the tools (a missing one skips with 77 when run by hand and
-# fails inside `make test`, PLOTRAX_NO_SKIP=1), then runs the script again inside Xvfb.
-# Xvfb picks a free display number itself and tells it (-displayfd), so that X servers
-# started at the same moment by other runs never take the same one.
+# fails inside `make test`, PLOTRAX_NO_SKIP=1), then runs the script again inside an X
+# server of its own (tests/in_xvfb.sh).
 wm_start_server() {
   if [ -n "${PLOTRAX_WM_INSIDE:-}" ]; then
     return
@@ -29,28 +28,8 @@ wm_start_server() {
     echo "$verdict: python3-xlib is not installed (make deps)"
     exit $skip
   fi
-  local number server code
-  number=$(mktemp) || exit 1
-  Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp 3>"$number" 2>/dev/null &
-  server=$!
-  for _ in $(seq 100); do
-    [ -s "$number" ] && break
-    kill -0 "$server" 2>/dev/null || break
-    sleep 0.1
-  done
-  if [ ! -s "$number" ]; then
-    kill "$server" 2>/dev/null
-    rm -f "$number"
-    echo "FAIL: Xvfb did not start"
-    exit 1
-  fi
   # xfwm4 asks its settings of xfconfd over a session bus: one of its own, per run.
-  DISPLAY=":$(head -n 1 "$number")" PLOTRAX_WM_INSIDE=1 dbus-run-session -- "$0" "$@"
-  code=$?
-  kill "$server" 2>/dev/null
-  wait "$server" 2>/dev/null
-  rm -f "$number"
-  exit $code
+  PLOTRAX_WM_INSIDE=1 exec "$here/../in_xvfb.sh" 1920x1200x24 dbus-run-session -- "$0" "$@"
 }
 
 # Inside the X server: starts the window manager and waits until it has taken the screen.
