@@ -23,6 +23,13 @@ void MoveTo(HDC dc, int x, int y);
 // above 1, the same call made that many times in a row: the later ones from (x, y) to
 // itself (0 makes no call and gives true).
 bool LineTo(HDC dc, int x, int y, std::size_t times = 1);
+// LineTo each of points[0..count) in turn, as one call (0 points make none and give true);
+// true when every LineTo did.
+bool PolylineTo(HDC dc, const POINT* points, std::size_t count);
+// Rectangle(X - halfWidth, Y - halfHeight, X + halfWidth, Y + halfHeight) for each of
+// points[0..count) in turn, as one call; true when every Rectangle did. The corners must
+// lie in the int range.
+bool RectanglesAround(HDC dc, const POINT* points, std::size_t count, int halfWidth, int halfHeight);
 // The text with its top-left corner at (x, y).
 bool TextOut(HDC dc, int x, int y, const char* text, int length);
 

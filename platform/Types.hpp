@@ -37,6 +37,13 @@ constexpr uint8_t GetRValue(COLORREF c) { return uint8_t(c & 0xFF); }
 constexpr uint8_t GetGValue(COLORREF c) { return uint8_t((c >> 8) & 0xFF); }
 constexpr uint8_t GetBValue(COLORREF c) { return uint8_t((c >> 16) & 0xFF); }
 
+// A point in device units.
+struct POINT {
+    int X = 0;
+    int Y = 0;
+    friend bool operator==(const POINT&, const POINT&) = default;
+};
+
 // Device units: x to the right, y downwards. right and bottom lie just outside.
 struct RECT {
     int left = 0;

@@ -291,6 +291,28 @@ public:
         SlowMarker(pen, marker);
     }
 
+    // The calls one by one until a queued run is under way, then the rest at once.
+    void Lines(const GdiObject& pen, QPoint from, const POINT* to, std::size_t count) override
+    {
+        std::size_t i = 0;
+        for (; i < count && !(&pen == RunPen && Queued); ++i) {
+            const QPoint next(to[i].X, to[i].Y);
+            SlowLine(pen, from, next);
+            from = next;
+        }
+        if (i < count)
+            Queue.Lines(from.x(), from.y(), to + i, count - i, RunColour);
+    }
+
+    void MarkersAround(const GdiObject& pen, const POINT* at, std::size_t count, int halfWidth, int halfHeight) override
+    {
+        std::size_t i = 0;
+        for (; i < count && !(&pen == MarkerPen && Queued); ++i)
+            SlowMarker(pen, { at[i].X - halfWidth, at[i].Y - halfHeight, at[i].X + halfWidth, at[i].Y + halfHeight });
+        if (i < count)
+            Queue.Markers(at + i, count - i, halfWidth, halfHeight, MarkerColour, LastQueued);
+    }
+
     void Text(QPoint at, const QString& text) override
     {
         RunPen = nullptr;

@@ -5,6 +5,7 @@
 
 #include <QPoint>
 
+#include <cstddef>
 #include <memory>
 
 class QPainter;
@@ -44,6 +45,23 @@ public:
     virtual void Line(const GdiObject& pen, QPoint from, QPoint to) = 0;
     // Rectangle: outline in `pen` on l..r-1 x t..b-1, the inside white.
     virtual void Marker(const GdiObject& pen, const MarkerRect& marker) = 0;
+    // Line from `from` to to[0], then from each point to the next: what a call for each
+    // would draw.
+    virtual void Lines(const GdiObject& pen, QPoint from, const POINT* to, std::size_t count)
+    {
+        for (std::size_t i = 0; i < count; ++i) {
+            const QPoint next(to[i].X, to[i].Y);
+            Line(pen, from, next);
+            from = next;
+        }
+    }
+    // Marker on X-halfWidth..X+halfWidth-1 x Y-halfHeight..Y+halfHeight-1 for each
+    // point in turn; both halves are above 0.
+    virtual void MarkersAround(const GdiObject& pen, const POINT* at, std::size_t count, int halfWidth, int halfHeight)
+    {
+        for (std::size_t i = 0; i < count; ++i)
+            Marker(pen, { at[i].X - halfWidth, at[i].Y - halfHeight, at[i].X + halfWidth, at[i].Y + halfHeight });
+    }
     // TextOut: black on opaque white, the top-left corner at `at`.
     virtual void Text(QPoint at, const QString& text) = 0;
     // MoveTo: the next Line starts a new polyline.

@@ -188,6 +188,36 @@ bool DeviceContext::Rectangle(int left, int top, int right, int bottom, std::siz
     return true;
 }
 
+// The drawing takes the points at once; where it has no faster way, it makes the calls
+// one by one.
+bool DeviceContext::PolylineTo(const POINT* points, std::size_t count)
+{
+    if (!Active())
+        return false;
+    CountCalls(count);
+    const QPoint from = Position;
+    Position = QPoint(points[count - 1].X, points[count - 1].Y);
+    Strategy->Lines(*Selected, from, points, count);
+    return true;
+}
+
+bool DeviceContext::RectanglesAround(const POINT* points, std::size_t count, int halfWidth, int halfHeight)
+{
+    if (!Active())
+        return false;
+    if (halfWidth <= 0 || halfHeight <= 0) {
+        // Empty or with its corners the other way round: each as Rectangle takes it.
+        for (std::size_t i = 0; i < count; ++i) {
+            const POINT& p = points[i];
+            Rectangle(p.X - halfWidth, p.Y - halfHeight, p.X + halfWidth, p.Y + halfHeight);
+        }
+        return true;
+    }
+    CountCalls(count);
+    Strategy->MarkersAround(*Selected, points, count, halfWidth, halfHeight);
+    return true;
+}
+
 bool DeviceContext::TextOut(int x, int y, const char* text, int length)
 {
     if (!Active() || length < 0 || (text == nullptr && length > 0))
@@ -264,6 +294,16 @@ bool LineTo(HDC dc, int x, int y, std::size_t times)
     if (times == 1)
         return dc != nullptr && dc->LineTo(x, y);
     return times == 0 || (dc != nullptr && dc->LineTo(x, y, times));
+}
+
+bool PolylineTo(HDC dc, const POINT* points, std::size_t count)
+{
+    return count == 0 || (dc != nullptr && dc->PolylineTo(points, count));
+}
+
+bool RectanglesAround(HDC dc, const POINT* points, std::size_t count, int halfWidth, int halfHeight)
+{
+    return count == 0 || (dc != nullptr && dc->RectanglesAround(points, count, halfWidth, halfHeight));
 }
 
 bool TextOut(HDC dc, int x, int y, const char* text, int length)

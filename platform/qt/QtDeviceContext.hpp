@@ -67,6 +67,10 @@ public:
     bool LineTo(int x, int y, std::size_t times);
     // Rectangle `times` times in a row (at least once).
     bool Rectangle(int left, int top, int right, int bottom, std::size_t times = 1);
+    // LineTo each point in turn (at least one).
+    bool PolylineTo(const POINT* points, std::size_t count);
+    // Rectangle around each point in turn.
+    bool RectanglesAround(const POINT* points, std::size_t count, int halfWidth, int halfHeight);
     bool TextOut(int x, int y, const char* text, int length);
     // Draws what is pending now.
     void Flush();

@@ -146,6 +146,8 @@ void RasterQueue::Reserve()
         band.Markers = std::make_unique<MarkerRect[]>(Band::Batch);
         BeforeDrawAllocation();
         band.Keep = std::make_unique<bool[]>(Band::Batch);
+        BeforeDrawAllocation();
+        band.Lines = std::make_unique<Item[]>(Band::Batch);
     }
     Memory = std::move(items);
     RunMemory = std::move(runs);
@@ -159,6 +161,75 @@ void RasterQueue::NewRun(uint32_t color, bool isMarker)
         Hand();
     FillingRuns[RunCount++] = { uint32_t(Count), color, isMarker };
     Key = RunKey(color, isMarker);
+}
+
+// Each segment is the previous point and the next one, so where the points lie as items
+// expect them, one load of two points is one item. A segment from a point to itself sets
+// no pixel: it is written, but the next item overwrites it.
+void RasterQueue::Lines(int x0, int y0, const POINT* to, std::size_t count, uint32_t color)
+{
+    static_assert(sizeof(POINT) == 2 * sizeof(int) && sizeof(Item) == 2 * sizeof(POINT));
+    if (count == 0)
+        return;
+    if (RunKey(color, false) != Key)
+        NewRun(color, false);
+    POINT from { x0, y0 };
+    while (count > 0) {
+        if (Count == Capacity)
+            NewRun(color, false);
+        const std::size_t n = std::min(count, Capacity - Count);
+        Item* const out = Filling + Count;
+        std::size_t put = 0;
+        Put(out, from, to[0]);
+        put += !(from == to[0]);
+        for (std::size_t i = 1; i < n; ++i) {
+#if defined(__SSE2__)
+            const __m128i item = _mm_loadu_si128(reinterpret_cast<const __m128i*>(to + i - 1));
+            _mm_stream_si128(reinterpret_cast<__m128i*>(out + put), item);
+#else
+            Put(out + put, to[i - 1], to[i]);
+#endif
+            put += !(to[i - 1] == to[i]);
+        }
+        Count += put;
+        from = to[n - 1];
+        to += n;
+        count -= n;
+    }
+}
+
+void RasterQueue::Markers(const POINT* at, std::size_t count, int halfWidth, int halfHeight, uint32_t pen,
+                          MarkerRect& last)
+{
+    if (count == 0)
+        return;
+    if (RunKey(pen, true) != Key)
+        NewRun(pen, true);
+    // As Marker counts them.
+    const int64_t width = 2 * int64_t(halfWidth), height = 2 * int64_t(halfHeight);
+    const int64_t pixels = width > 64 || height > 64
+        ? std::min<int64_t>(width, 1 << 16) * std::min<int64_t>(height, 1 << 16) : 0;
+    // Items hold the last column and row a marker covers.
+    Item previous { last.Left, last.Top, last.Right - 1, last.Bottom - 1 };
+    while (count > 0) {
+        if (Count == Capacity)
+            NewRun(pen, true);
+        const std::size_t n = std::min(count, Capacity - Count);
+        Item* const out = Filling + Count;
+        std::size_t put = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const Item item { at[i].X - halfWidth, at[i].Y - halfHeight, at[i].X + halfWidth - 1, at[i].Y + halfHeight - 1 };
+            Put(out + put, item);
+            const bool fresh = item.A != previous.A || item.B != previous.B || item.C != previous.C || item.D != previous.D;
+            put += fresh;
+            previous = item;
+        }
+        Count += put;
+        MarkerPixels += int64_t(put) * pixels;
+        at += n;
+        count -= n;
+    }
+    last = { previous.A, previous.B, previous.C + 1, previous.D + 1 };
 }
 
 void RasterQueue::Wait()
@@ -296,12 +367,15 @@ void RasterQueue::DrawBand(const Job& job, int part)
         // Each run of the queue lies within one of the calling thread's runs; and what the
         // band drew of a segment in another half may not be all of what it covers now.
         state.Filter.EndRun();
+        // Which calls reach into the band is told without a branch: with many bands and
+        // scattered points it is a toss-up for each call, which a branch would often guess
+        // wrong. Each is written, and kept by counting it.
         if (run.IsMarker) {
             std::size_t count = 0;
             for (; item != end; ++item) {
-                if ((Columns ? item->C < low || item->A >= high : item->D < low || item->B >= high))
-                    continue;
-                state.Markers[count++] = { item->A, item->B, item->C + 1, item->D + 1 };
+                const bool outside = Columns ? (item->C < low) | (item->A >= high) : (item->D < low) | (item->B >= high);
+                state.Markers[count] = { item->A, item->B, item->C + 1, item->D + 1 };
+                count += !outside;
                 if (count == Band::Batch) {
                     DrawMarkers(band, state, count, run.Color);
                     count = 0;
@@ -311,22 +385,31 @@ void RasterQueue::DrawBand(const Job& job, int part)
             continue;
         }
         const bool covered = job.Cover != nullptr && std::size_t(end - item) >= CoveredFrom;
-        for (; item != end; ++item) {
-            const int from = Columns ? item->A : item->B;
-            const int to = Columns ? item->C : item->D;
-            // Both ends on one side of the band: nothing of it is in the band.
-            if ((from < low && to < low) || (from >= high && to >= high))
-                continue;
-            if (covered
-                && ImageRaster::ColumnSpans(item->A, item->B, item->C, item->D,
-                    [&cover](int64_t x, int64_t first, int64_t last) { cover.Add(x, first, last); }))
-                continue;
-            // A long segment drawn before in the run is left out; a short one costs less to
-            // draw again than to look up.
-            if (RepeatFilter::WorthLookingUp(item->A, item->B, item->C, item->D)
-                && state.Filter.Repeats(item->A, item->B, item->C, item->D))
-                continue;
-            band.Line(item->A, item->B, item->C, item->D, run.Color);
+        Item* const inside = state.Lines.get();
+        while (item != end) {
+            const Item* const last = item + std::min<std::ptrdiff_t>(end - item, std::ptrdiff_t(Band::Batch));
+            std::size_t count = 0;
+            for (; item != last; ++item) {
+                const int from = Columns ? item->A : item->B;
+                const int to = Columns ? item->C : item->D;
+                // Both ends on one side of the band: nothing of it is in the band.
+                const bool outside = ((from < low) & (to < low)) | ((from >= high) & (to >= high));
+                inside[count] = *item;
+                count += !outside;
+            }
+            for (std::size_t i = 0; i < count; ++i) {
+                const Item& line = inside[i];
+                if (covered
+                    && ImageRaster::ColumnSpans(line.A, line.B, line.C, line.D,
+                        [&cover](int64_t x, int64_t first, int64_t last) { cover.Add(x, first, last); }))
+                    continue;
+                // A long segment drawn before in the run is left out; a short one costs less
+                // to draw again than to look up.
+                if (RepeatFilter::WorthLookingUp(line.A, line.B, line.C, line.D)
+                    && state.Filter.Repeats(line.A, line.B, line.C, line.D))
+                    continue;
+                band.Line(line.A, line.B, line.C, line.D, run.Color);
+            }
         }
         if (covered)
             cover.Draw(band, run.Color);

@@ -3,6 +3,7 @@
 #include "platform/qt/DrawThreads.hpp"
 #include "platform/qt/ImageRaster.hpp"
 #include "platform/qt/RepeatFilter.hpp"
+#include "platform/Types.hpp"
 
 #include <algorithm>
 #include <array>
@@ -68,6 +69,14 @@ public:
         Put(left, top, right - 1, bottom - 1);
     }
 
+    // Line from (x0, y0) to to[0], then from each point to the next, later: the calls
+    // of a polyline at once. Reserved() must hold.
+    void Lines(int x0, int y0, const POINT* to, std::size_t count, uint32_t color);
+    // Marker around each point, X-halfWidth..X+halfWidth-1 x Y-halfHeight..Y+halfHeight-1
+    // (both halves above 0), later, leaving out each that repeats the one before it:
+    // `last` on entry, the last of them on return. Reserved() must hold.
+    void Markers(const POINT* at, std::size_t count, int halfWidth, int halfHeight, uint32_t pen, MarkerRect& last);
+
     // What comes next is another run of the filter's, even in the same colour.
     void EndRun() { Key = NoRun; }
 
@@ -98,12 +107,13 @@ private:
     static constexpr std::size_t RunCapacity = 4096;
     // What one band keeps from one half to the next: its repeat filter, which each half
     // starts afresh (the band may cover other pixels then), and room for a batch of the
-    // markers that reach into it.
+    // markers or lines that reach into it.
     struct alignas(64) Band {  // a cache line of its own for each band's counters
         static constexpr std::size_t Batch = std::size_t(1) << 12;
         RepeatFilter Filter { std::size_t(1) << 12, Batch };
         std::unique_ptr<MarkerRect[]> Markers;
         std::unique_ptr<bool[]> Keep;
+        std::unique_ptr<Item[]> Lines;
     };
     struct Job {
         const Item* Items;
@@ -122,13 +132,18 @@ private:
     // this thread do not hold lines that the threads hold too.
     void Put(int a, int b, int c, int d)
     {
-#if defined(__SSE2__)
-        _mm_stream_si128(reinterpret_cast<__m128i*>(Filling + Count), _mm_setr_epi32(a, b, c, d));
-#else
-        Filling[Count] = { a, b, c, d };
-#endif
+        Put(Filling + Count, { a, b, c, d });
         ++Count;
     }
+    static void Put(Item* at, const Item& item)
+    {
+#if defined(__SSE2__)
+        _mm_stream_si128(reinterpret_cast<__m128i*>(at), _mm_setr_epi32(item.A, item.B, item.C, item.D));
+#else
+        *at = item;
+#endif
+    }
+    static void Put(Item* at, POINT from, POINT to) { Put(at, { from.X, from.Y, to.X, to.Y }); }
     static uint64_t RunKey(uint32_t color, bool isMarker) { return uint64_t(isMarker) << 32 | color; }
     static constexpr uint64_t NoRun = ~uint64_t(0);
     // Forgets the half being filled.

@@ -194,6 +194,25 @@ bool LineTo(HDC dc, int x, int y, std::size_t times)
     return drawn;
 }
 
+// Recorded as the calls they stand for, one by one.
+bool PolylineTo(HDC dc, const POINT* points, std::size_t count)
+{
+    bool drawn = true;
+    for (std::size_t i = 0; i < count; ++i)
+        drawn = LineTo(dc, points[i].X, points[i].Y) && drawn;
+    return drawn;
+}
+
+bool RectanglesAround(HDC dc, const POINT* points, std::size_t count, int halfWidth, int halfHeight)
+{
+    bool drawn = true;
+    for (std::size_t i = 0; i < count; ++i) {
+        const POINT& p = points[i];
+        drawn = Rectangle(dc, p.X - halfWidth, p.Y - halfHeight, p.X + halfWidth, p.Y + halfHeight) && drawn;
+    }
+    return drawn;
+}
+
 bool TextOut(HDC dc, int x, int y, const char* text, int length)
 {
     std::string shown;

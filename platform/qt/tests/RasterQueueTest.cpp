@@ -24,6 +24,7 @@
 #include <climits>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -397,6 +398,85 @@ TEST(RasterQueue, DeviceContextDrawsAsOnOneCpu)
         alone = DrawThroughDc(calls);
     }
     EXPECT_EQ(Differences(shared, alone), 0);
+}
+
+// Points in groups, each group a polyline or markers of one size, in several pens: once
+// through PolylineTo and RectanglesAround, once call by call.
+QImage DrawGroups(const std::vector<POINT>& points, bool together)
+{
+    StartQt();
+    QImage image(1600, 1200, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    DeviceContext dc;
+    EXPECT_TRUE(dc.Begin(&image));
+    HPEN pens[] = { CreatePen(PS_SOLID, 1, RGB(200, 30, 90)), CreatePen(PS_SOLID, 1, RGB(30, 90, 200)),
+        CreatePen(PS_DASH, 1, RGB(0, 0, 0)), CreatePen(PS_SOLID, 3, RGB(20, 160, 64)) };
+    HGDIOBJ previous = SelectObject(&dc, pens[0]);
+    // Groups of one, a few and many points, and one of more than a queue's half.
+    static const std::size_t sizes[] = { 1, 7, 50, 900, 2500 };
+    static const int halves[][2] = { { 3, 2 }, { 0, 4 }, { 5, 0 }, { -3, 2 }, { 40, 30 }, { 1, 1 } };
+    Random random(11);
+    std::size_t group = 0;
+    for (std::size_t at = 0; at < points.size(); ++group) {
+        const std::size_t count = std::min(group == 6 ? RasterQueue::Capacity + 1234 : sizes[group % 5], points.size() - at);
+        const POINT* p = points.data() + at;
+        if (group % 3 == 0)
+            SelectObject(&dc, pens[random.Next() % 4]);
+        if (group % 4 == 3) {
+            const int hw = halves[group / 4 % 6][0], hh = halves[group / 4 % 6][1];
+            if (together) {
+                EXPECT_TRUE(RectanglesAround(&dc, p, count, hw, hh));
+            } else {
+                for (std::size_t i = 0; i < count; ++i)
+                    EXPECT_TRUE(Rectangle(&dc, p[i].X - hw, p[i].Y - hh, p[i].X + hw, p[i].Y + hh));
+            }
+        } else {
+            if (group % 5 == 1)
+                MoveTo(&dc, p[0].X, p[0].Y);
+            if (together) {
+                EXPECT_TRUE(PolylineTo(&dc, p, count));
+            } else {
+                for (std::size_t i = 0; i < count; ++i)
+                    EXPECT_TRUE(LineTo(&dc, p[i].X, p[i].Y));
+            }
+        }
+        at += count;
+    }
+    SelectObject(&dc, previous);
+    for (HPEN pen : pens)
+        DeleteObject(pen);
+    dc.End();
+    return image;
+}
+
+TEST(RasterQueue, CallsForManyPointsDrawWhatTheCallsOneByOneDraw)
+{
+    // Points from every shape, with runs of one point repeated (lines to themselves,
+    // markers drawn again over themselves).
+    // A walk of short steps, so that later calls leave most pixels of earlier ones as
+    // they were, with jumps far out now and then, and points repeated.
+    std::vector<POINT> points;
+    Random random(9);
+    POINT at { 800, 600 };
+    for (int i = 0; i < 170000; ++i) {
+        if (i % 5000 == 4999) {
+            at = { std::clamp(Far(random), -40000, 40000), std::clamp(Far(random), -40000, 40000) };
+        } else {
+            at = { std::clamp(at.X, 0, 1599) + random.Between(-4, 4), std::clamp(at.Y, 0, 1199) + random.Between(-4, 4) };
+        }
+        points.push_back(at);
+        if (random.Next() % 20 == 0)
+            points.push_back(at);
+    }
+    for (bool oneCpu : { false, true }) {
+        SCOPED_TRACE(oneCpu ? "one CPU" : "all CPUs");
+        std::optional<OneCpu> one;
+        if (oneCpu)
+            one.emplace();
+        const QImage together = DrawGroups(points, true);
+        const QImage alone = DrawGroups(points, false);
+        EXPECT_EQ(Differences(together, alone), 0);
+    }
 }
 
 }  // namespace
