@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/DataSet.hpp"
+#include "platform/Types.hpp"
 #include "plot/PlotFrame.hpp"
 #include "real/Real.hpp"
 
@@ -10,11 +11,7 @@
 namespace plot {
 
 // A data point mapped onto the device: PlotFrame::MapX and MapY of its X and Y.
-struct DevicePoint {
-    int X = 0;
-    int Y = 0;
-    friend bool operator==(const DevicePoint&, const DevicePoint&) = default;
-};
+using DevicePoint = platform::POINT;
 
 // Maps data points onto the device with the same result as PlotFrame::MapX and MapY for
 // every input, bit for bit, at the cost of doubles: each coordinate is computed in doubles

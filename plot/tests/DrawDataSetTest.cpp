@@ -2,6 +2,7 @@
 
 #include "plot/ColorTable.hpp"
 #include "plot/DrawFrameAndGrid.hpp"
+#include "plot/MappedChunks.hpp"
 #include "plot/tests/PlotTestSupport.hpp"
 
 #include <cmath>
@@ -111,7 +112,13 @@ TEST_F(DrawDataSetTest, ALargeSetIsDrawnPointForPointAsTheRealsMapIt)
     }
     Record.WorldBounds = Bounds("-1110", "12210", "-4.3334e+00", "4.3334e+00");
     data::DataSet set(points, "RED", "BOTH", "set.txt");
-    DrawDataSetTest_ExpectPointForPoint(Record, Dc, set, { 0, 0, 1920, 1080 });
+    // Mapped ahead on helper threads, and on the drawing thread alone.
+    for (bool ahead : { true, false }) {
+        SCOPED_TRACE(ahead ? "mapped ahead" : "mapped as drawn");
+        MapChunksAhead(ahead);
+        DrawDataSetTest_ExpectPointForPoint(Record, Dc, set, { 0, 0, 1920, 1080 });
+        MapChunksAhead(true);
+    }
 }
 
 // Many points to a device point: runs of them, across the chunks the drawing maps at a
