@@ -13,7 +13,7 @@ using namespace platform;
 
 PlotApplication::PlotApplication(std::string name, std::vector<std::string> files, int show,
                                  std::vector<FileLook> looks, ColorCycle colors, data::ReaderOptions reader,
-                                 bool follow)
+                                 bool follow, PreloadedFile* preloaded)
     : AppName(std::move(name))
 {
     RegisterResources(resources::PlotraxResources());
@@ -24,7 +24,7 @@ PlotApplication::PlotApplication(std::string name, std::vector<std::string> file
         Window->Show(show);
         std::vector<data::SkippedRowsNote> skipped;
         Window->Record.HeldSkippedRows = &skipped;
-        Window->OpenFiles(files, looks, follow);
+        Window->OpenFiles(files, looks, follow, preloaded);
         Window->Record.HeldSkippedRows = nullptr;
         if (Window->IsAlive())
             data::TellSkippedRows(Window->Record, skipped);

@@ -20,11 +20,11 @@ public:
     // (files[i] in looks[i], where there is one and it names a colour or style; the window
     // keeps `colors` for these files and every later one; every file, and those of File
     // Open, read with `reader`; the rows that tables of these files skipped are told in one
-    // message; all of them followed with `follow`), and "AccTable" is loaded (also when the
-    // window could not be made).
+    // message; all of them followed with `follow`; a file that `preloaded` holds taken from
+    // it), and "AccTable" is loaded (also when the window could not be made).
     PlotApplication(std::string name, std::vector<std::string> files = {}, int show = platform::SW_SHOWNORMAL,
                     std::vector<FileLook> looks = {}, ColorCycle colors = ColorCycle(),
-                    data::ReaderOptions reader = {}, bool follow = false);
+                    data::ReaderOptions reader = {}, bool follow = false, PreloadedFile* preloaded = nullptr);
 
     // Runs the message loop and gives the program's exit code: 0 once the main window has
     // closed. When the main window could not be made, says so and gives the status code.

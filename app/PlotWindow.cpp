@@ -161,6 +161,9 @@ bool PlotWindow::OpenFile(const std::string& path, const FileLook& look, bool fo
     const std::size_t load = Record.Loads.size();
     std::unique_ptr<data::FollowedFile> followed;
     data::DataFileRead read;
+    const bool preloaded = !follow && Preloaded != nullptr && Preloaded->Holds(path);
+    if (preloaded)
+        read = [this](const std::string&, data::Points& points) { return Preloaded->Take(points); };
     if (follow)
         read = [this, &followed](const std::string& name, data::Points& points) {
             try {
@@ -170,7 +173,7 @@ bool PlotWindow::OpenFile(const std::string& path, const FileLook& look, bool fo
             }
             return followed->ReadFirst();
         };
-    const bool stopped = data::OpenDataSet(Record, true, read) == data::LoadResult::Stopped;
+    const bool stopped = data::OpenDataSet(Record, true, read, preloaded) == data::LoadResult::Stopped;
     if (!stopped) {
         if (Record.DataSets.Count() > before) {
             data::DataSet& set = Record.DataSets.At(Record.DataSets.Count() - 1);
@@ -184,15 +187,18 @@ bool PlotWindow::OpenFile(const std::string& path, const FileLook& look, bool fo
     return !stopped && Alive;
 }
 
-void PlotWindow::OpenFiles(const std::vector<std::string>& paths, const std::vector<FileLook>& looks, bool follow)
+void PlotWindow::OpenFiles(const std::vector<std::string>& paths, const std::vector<FileLook>& looks, bool follow,
+                           PreloadedFile* preloaded)
 {
     if (!Alive || paths.empty())
         return;
+    Preloaded = preloaded;
     BeginLoad();
     for (std::size_t i = 0; i < paths.size(); ++i)
         if (!OpenFile(paths[i], i < looks.size() ? looks[i] : FileLook(), follow))
             break;
     EndLoad();
+    Preloaded = nullptr;
 }
 
 void PlotWindow::OpenDroppedFiles()

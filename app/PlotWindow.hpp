@@ -2,6 +2,7 @@
 
 #include "app/ColorCycle.hpp"
 #include "app/FollowedFiles.hpp"
+#include "app/PreloadedFile.hpp"
 #include "app/WindowLoadProgress.hpp"
 #include "data/PlotRecord.hpp"
 #include "dialogs/AspectSettings.hpp"
@@ -63,9 +64,10 @@ public:
     // nothing more is to be done.
     bool OpenFile(const std::string& path, const FileLook& look = {}, bool follow = false);
     // OpenFile for each of `paths` in order (paths[i] in looks[i], where there is one), as
-    // one load: the commands that change the data wait until the last is read.
+    // one load: the commands that change the data wait until the last is read. Without
+    // `follow`, a file that `preloaded` holds is taken from it instead of read again.
     void OpenFiles(const std::vector<std::string>& paths, const std::vector<FileLook>& looks = {},
-                   bool follow = false);
+                   bool follow = false, PreloadedFile* preloaded = nullptr);
 
     // While a load runs (files named at start-up, File Open, a drop), the window handles
     // its messages between the blocks read; New, Open, Print, Delete Selection and
@@ -121,6 +123,8 @@ private:
     std::deque<std::string> DroppedFiles;          // dropped, waiting for their turn
     bool OpeningDropped = false;
     FollowedFiles Followed { Record };
+    // The file read ahead of the files named at start-up, while OpenFiles runs.
+    PreloadedFile* Preloaded = nullptr;
     bool MemoryShortTold = false;  // the last drawing ran out of memory and the user was told
 };
 

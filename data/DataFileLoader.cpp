@@ -309,7 +309,7 @@ void TellSkippedRows(PlotRecord& record, const std::vector<SkippedRowsNote>& not
         Tell(record, SkippedRowsMessage(notes));
 }
 
-LoadResult OpenDataSet(PlotRecord& record, bool accepted, const DataFileRead& read)
+LoadResult OpenDataSet(PlotRecord& record, bool accepted, const DataFileRead& read, bool plainRead)
 {
     if (record.DataSets.Count() >= DataSets::MaxEntries) {
         Tell(record, "There are already " + std::to_string(DataSets::MaxEntries) +
@@ -336,12 +336,13 @@ LoadResult OpenDataSet(PlotRecord& record, bool accepted, const DataFileRead& re
     const bool dataLoadedBefore = record.DataLoaded;
     const PadOutcome toldBefore = record.PaddingTold;
     const std::size_t loadsBefore = record.Loads.size();
-    const LoadResult loaded = accepted ? LoadDataFile(record, set->Points, read, read ? nullptr : &set->BlockExtents) : LoadResult::ReadWhole;
+    const bool stays = !read || plainRead;
+    const LoadResult loaded = accepted ? LoadDataFile(record, set->Points, read, stays ? &set->BlockExtents : nullptr) : LoadResult::ReadWhole;
     if (loaded == LoadResult::Stopped)
         return loaded;
     // The plain read's points stay as they were read; another reader's may change later
     // (a followed file's), so the set does not claim to know their extent.
-    if (read)
+    if (!stays)
         set->PointsExtent.reset();
     else if (record.Loads.size() > loadsBefore)
         set->PointsExtent = record.Loads.back().Points;

@@ -50,8 +50,11 @@ LoadResult LoadDataFile(PlotRecord& record, data::Points& points, const DataFile
 // memory runs out for the new data set, it is not added and the bounds and DataLoaded
 // stay as they were before the file was read.
 // The caller runs ResizeToAspect afterwards. A cancelled dialog shows nothing and gives
-// ReadWhole; callers that need a loaded file pass accepted=true.
-LoadResult OpenDataSet(PlotRecord& record, bool accepted, const DataFileRead& read = {});
+// ReadWhole; callers that need a loaded file pass accepted=true. With `plainRead`, `read`
+// gives what ReadDataFile gives, once (a file read ahead of time): the data set then keeps
+// the extents of its points as after the plain read; otherwise its points may change
+// later (a followed file's), and it claims none.
+LoadResult OpenDataSet(PlotRecord& record, bool accepted, const DataFileRead& read = {}, bool plainRead = false);
 
 // The bounds and DataLoaded made again from record.Loads, after a followed file changed:
 // what loading every file afresh, in order, would give. Nothing is told.

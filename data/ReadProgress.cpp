@@ -6,7 +6,7 @@ namespace {
 
 ReadProgress*& Current()
 {
-    static ReadProgress* progress = nullptr;
+    thread_local ReadProgress* progress = nullptr;
     return progress;
 }
 

@@ -6,7 +6,8 @@
 namespace data {
 
 // Hears how far ReadDataFile has come with a file, block by block, so that the program
-// can show it; the reading does not depend on it. One for the whole program, or none.
+// can show it; the reading does not depend on it. One for each thread that reads (the
+// program's own, and one that reads a file ahead of time), or none.
 class ReadProgress {
 public:
     virtual ~ReadProgress() = default;
@@ -31,7 +32,7 @@ public:
 // How long a read of a stream waits for bytes before it asks KeepReading.
 inline constexpr int StreamWaitMilliseconds = 20;
 
-// nullptr: nobody hears.
+// The calling thread's; nullptr: nobody hears.
 void SetReadProgress(ReadProgress* progress);
 ReadProgress* CurrentReadProgress();
 
