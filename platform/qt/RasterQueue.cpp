@@ -4,6 +4,10 @@
 
 #include <algorithm>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace platform {
 
 namespace {
@@ -113,6 +117,80 @@ private:
     int64_t High = INT64_MIN;
 };
 
+// Sets bit i of `reach` (count bits, in whole words) for each item i of `items` that
+// reaches into low..high-1 on its axis (columns: the first and third int of the four of an
+// item; rows: the second and fourth): one not both of whose coordinates lie below low, nor
+// both at high or above. A band tells so which calls it has a part in; the bits are found
+// without a branch for each call (with many bands and scattered points it would be a
+// toss-up that a branch often guesses wrong).
+template <bool Columns>
+void ReachingPlain(const int* items, std::size_t count, int low, int high, uint64_t* reach)
+{
+    constexpr int first = Columns ? 0 : 1;
+    for (std::size_t w = 0; w * 64 < count; ++w) {
+        uint64_t bits = 0;
+        const std::size_t end = std::min<std::size_t>(count - w * 64, 64);
+        for (std::size_t i = 0; i < end; ++i) {
+            const int* item = items + 4 * (w * 64 + i);
+            const int from = item[first], to = item[first + 2];
+            const bool outside = ((from < low) & (to < low)) | ((from >= high) & (to >= high));
+            bits |= uint64_t(!outside) << i;
+        }
+        reach[w] = bits;
+    }
+}
+
+#if defined(__x86_64__)
+// The same, two items to a vector.
+template <bool Columns>
+[[gnu::target("avx2")]] void ReachingByVectors(const int* items, std::size_t count, int low, int high, uint64_t* reach)
+{
+    constexpr int first = Columns ? 0 : 1;
+    const __m256i below = _mm256_set1_epi32(low);
+    const __m256i atOrAbove = _mm256_set1_epi32(high - 1);  // high >= 1: a band holds a pixel
+    const std::size_t whole = count / 64;
+    for (std::size_t w = 0; w < whole; ++w) {
+        uint64_t bits = 0;
+        const int* at = items + 4 * 64 * w;
+        for (int pair = 0; pair < 32; ++pair, at += 8) {
+            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+            const unsigned under = unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(below, v))));
+            const unsigned over = unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(v, atOrAbove))));
+            // Bits 0 and 4: the two items outside.
+            const unsigned outside = ((under >> first) & (under >> (first + 2))) | ((over >> first) & (over >> (first + 2)));
+            const unsigned inside = ~outside;
+            bits |= uint64_t((inside & 1) | ((inside >> 3) & 2)) << (2 * pair);
+        }
+        reach[w] = bits;
+    }
+    _mm256_zeroupper();
+    if (whole * 64 < count)
+        ReachingPlain<Columns>(items + 4 * 64 * whole, count - whole * 64, low, high, reach + whole);
+}
+#endif
+
+template <bool Columns>
+void Reaching(const int* items, std::size_t count, int low, int high, uint64_t* reach)
+{
+#if defined(__x86_64__)
+    static const bool avx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+    if (avx2) {
+        ReachingByVectors<Columns>(items, count, low, high, reach);
+        return;
+    }
+#endif
+    ReachingPlain<Columns>(items, count, low, high, reach);
+}
+
+// Calls each(i) for each bit i set in reach[0..words), in order.
+template <typename Each>
+void ForEachBit(const uint64_t* reach, std::size_t words, Each each)
+{
+    for (std::size_t w = 0; w < words; ++w)
+        for (uint64_t bits = reach[w]; bits != 0; bits &= bits - 1)
+            each(w * 64 + std::size_t(__builtin_ctzll(bits)));
+}
+
 }  // namespace
 
 RasterQueue::RasterQueue(const ImageRaster& raster, const uint32_t* bits, int width, int height, int parts)
@@ -146,8 +224,7 @@ void RasterQueue::Reserve()
         band.Markers = std::make_unique<MarkerRect[]>(Band::Batch);
         BeforeDrawAllocation();
         band.Keep = std::make_unique<bool[]>(Band::Batch);
-        BeforeDrawAllocation();
-        band.Lines = std::make_unique<Item[]>(Band::Batch);
+
     }
     Memory = std::move(items);
     RunMemory = std::move(runs);
@@ -367,49 +444,44 @@ void RasterQueue::DrawBand(const Job& job, int part)
         // Each run of the queue lies within one of the calling thread's runs; and what the
         // band drew of a segment in another half may not be all of what it covers now.
         state.Filter.EndRun();
-        // Which calls reach into the band is told without a branch: with many bands and
-        // scattered points it is a toss-up for each call, which a branch would often guess
-        // wrong. Each is written, and kept by counting it.
+        static_assert(sizeof(Item) == 4 * sizeof(int));
+        uint64_t reach[Band::Batch / 64];
         if (run.IsMarker) {
             std::size_t count = 0;
-            for (; item != end; ++item) {
-                const bool outside = Columns ? (item->C < low) | (item->A >= high) : (item->D < low) | (item->B >= high);
-                state.Markers[count] = { item->A, item->B, item->C + 1, item->D + 1 };
-                count += !outside;
-                if (count == Band::Batch) {
-                    DrawMarkers(band, state, count, run.Color);
-                    count = 0;
-                }
+            while (item != end) {
+                const std::size_t n = std::min<std::size_t>(std::size_t(end - item), Band::Batch);
+                Reaching<Columns>(&item->A, n, low, high, reach);
+                ForEachBit(reach, (n + 63) / 64, [&](std::size_t i) {
+                    const Item& m = item[i];
+                    state.Markers[count++] = { m.A, m.B, m.C + 1, m.D + 1 };
+                    if (count == Band::Batch) {
+                        DrawMarkers(band, state, count, run.Color);
+                        count = 0;
+                    }
+                });
+                item += n;
             }
             DrawMarkers(band, state, count, run.Color);
             continue;
         }
         const bool covered = job.Cover != nullptr && std::size_t(end - item) >= CoveredFrom;
-        Item* const inside = state.Lines.get();
         while (item != end) {
-            const Item* const last = item + std::min<std::ptrdiff_t>(end - item, std::ptrdiff_t(Band::Batch));
-            std::size_t count = 0;
-            for (; item != last; ++item) {
-                const int from = Columns ? item->A : item->B;
-                const int to = Columns ? item->C : item->D;
-                // Both ends on one side of the band: nothing of it is in the band.
-                const bool outside = ((from < low) & (to < low)) | ((from >= high) & (to >= high));
-                inside[count] = *item;
-                count += !outside;
-            }
-            for (std::size_t i = 0; i < count; ++i) {
-                const Item& line = inside[i];
+            const std::size_t n = std::min<std::size_t>(std::size_t(end - item), Band::Batch);
+            Reaching<Columns>(&item->A, n, low, high, reach);
+            ForEachBit(reach, (n + 63) / 64, [&](std::size_t i) {
+                const Item& line = item[i];
                 if (covered
                     && ImageRaster::ColumnSpans(line.A, line.B, line.C, line.D,
                         [&cover](int64_t x, int64_t first, int64_t last) { cover.Add(x, first, last); }))
-                    continue;
+                    return;
                 // A long segment drawn before in the run is left out; a short one costs less
                 // to draw again than to look up.
                 if (RepeatFilter::WorthLookingUp(line.A, line.B, line.C, line.D)
                     && state.Filter.Repeats(line.A, line.B, line.C, line.D))
-                    continue;
+                    return;
                 band.Line(line.A, line.B, line.C, line.D, run.Color);
-            }
+            });
+            item += n;
         }
         if (covered)
             cover.Draw(band, run.Color);

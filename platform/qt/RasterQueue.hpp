@@ -107,13 +107,12 @@ private:
     static constexpr std::size_t RunCapacity = 4096;
     // What one band keeps from one half to the next: its repeat filter, which each half
     // starts afresh (the band may cover other pixels then), and room for a batch of the
-    // markers or lines that reach into it.
+    // markers that reach into it.
     struct alignas(64) Band {  // a cache line of its own for each band's counters
         static constexpr std::size_t Batch = std::size_t(1) << 12;
         RepeatFilter Filter { std::size_t(1) << 12, Batch };
         std::unique_ptr<MarkerRect[]> Markers;
         std::unique_ptr<bool[]> Keep;
-        std::unique_ptr<Item[]> Lines;
     };
     struct Job {
         const Item* Items;
