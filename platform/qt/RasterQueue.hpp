@@ -89,8 +89,9 @@ public:
         Wait();
     }
 
-    // Calls in one half.
-    static constexpr std::size_t Capacity = std::size_t(1) << 17;
+    // Calls in one half: 8 MiB. Each handing over waits for the slowest band of the
+    // half before, so fewer and larger halves leave the threads waiting less.
+    static constexpr std::size_t Capacity = std::size_t(1) << 19;
 
 private:
     struct alignas(16) Item {
