@@ -6,13 +6,28 @@
 #include <sched.h>
 
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <vector>
 
 namespace plot::testing {
 namespace {
 
-class MappedChunksTest : public PlotTest {};
+// A 640 x 480 picture of 0..1 x 0..1.
+class MappedChunksTest : public PlotTest {
+protected:
+    void SetUp() override
+    {
+        PlotTest::SetUp();
+        Record.WorldBounds = Bounds("0", "1", "0", "1");
+        Frame.emplace(Record, Dc, platform::RECT { 0, 0, 640, 480 });
+        Frame->ComputeScales();
+        Mapper.emplace(*Frame);
+    }
+
+    std::optional<PlotFrame> Frame;
+    std::optional<PointMapper> Mapper;
+};
 
 // Blocks in one device point each, and scattered ones, turn about, and a short last one.
 data::Points MixedBlocks(std::size_t blocks)
@@ -36,10 +51,8 @@ bool MoreThanOneCore()
 
 TEST_F(MappedChunksTest, ChunksMappedAheadAreTheChunksMappedAsAskedFor)
 {
-    Record.WorldBounds = Bounds("0", "1", "0", "1");
-    PlotFrame frame(Record, Dc, { 0, 0, 640, 480 });
-    frame.ComputeScales();
-    const PointMapper mapper(frame);
+    const PlotFrame& frame = *Frame;
+    const PointMapper& mapper = *Mapper;
     const data::DataSet set(MixedBlocks(2 * MappedChunks::AheadFrom), "RED", "BOTH", "set.txt");
     ASSERT_EQ(set.BlockExtents.size(), 2 * MappedChunks::AheadFrom + 1);
 
@@ -73,13 +86,9 @@ TEST_F(MappedChunksTest, LeftEarlyItStopsItsHelpers)
 {
     // As when the drawing runs out of memory half way: the helpers wait for slots that
     // are never given back, and must end all the same.
-    Record.WorldBounds = Bounds("0", "1", "0", "1");
-    PlotFrame frame(Record, Dc, { 0, 0, 640, 480 });
-    frame.ComputeScales();
-    const PointMapper mapper(frame);
     const data::DataSet set(MixedBlocks(4 * MappedChunks::AheadFrom), "RED", "BOTH", "set.txt");
     for (std::size_t asked : { 0, 1, 9 }) {
-        MappedChunks chunks(mapper, set.Points, set.BlockExtents.data());
+        MappedChunks chunks(*Mapper, set.Points, set.BlockExtents.data());
         for (std::size_t k = 0; k < asked; ++k)
             EXPECT_EQ(chunks.Get(k).Count, MappedChunks::ChunkPoints);
     }

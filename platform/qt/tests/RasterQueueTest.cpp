@@ -352,18 +352,44 @@ void StartQt()
     StartPlatform(argc, argv);
 }
 
+// A device context on a white image, with four pens (two solid, a dashed and a wide one),
+// the first selected; all given back at the end.
+struct FourPens {
+    FourPens(int width, int height)
+        : Image(width, height, QImage::Format_RGB32)
+    {
+        StartQt();
+        Image.fill(Qt::white);
+        EXPECT_TRUE(Dc.Begin(&Image));
+        Previous = SelectObject(&Dc, Pens[0]);
+    }
+    ~FourPens()
+    {
+        SelectObject(&Dc, Previous);
+        for (HPEN pen : Pens)
+            DeleteObject(pen);
+    }
+    // Ends the drawing: the picture.
+    const QImage& Drawn()
+    {
+        Dc.End();
+        return Image;
+    }
+
+    QImage Image;
+    DeviceContext Dc;
+    HPEN Pens[4] = { CreatePen(PS_SOLID, 1, RGB(200, 30, 90)), CreatePen(PS_SOLID, 1, RGB(30, 90, 200)),
+        CreatePen(PS_DASH, 1, RGB(0, 0, 0)), CreatePen(PS_SOLID, 3, RGB(20, 160, 64)) };
+    HGDIOBJ Previous = nullptr;
+};
+
 // Polylines and markers in several pens through a device context, with text and a dashed
 // line among them, on an image large enough to be shared between threads.
 QImage DrawThroughDc(const std::vector<Call>& calls)
 {
-    StartQt();
-    QImage image(640, 480, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    DeviceContext dc;
-    EXPECT_TRUE(dc.Begin(&image));
-    HPEN pens[] = { CreatePen(PS_SOLID, 1, RGB(200, 30, 90)), CreatePen(PS_SOLID, 1, RGB(30, 90, 200)),
-        CreatePen(PS_DASH, 1, RGB(0, 0, 0)), CreatePen(PS_SOLID, 3, RGB(20, 160, 64)) };
-    HGDIOBJ previous = SelectObject(&dc, pens[0]);
+    FourPens canvas(640, 480);
+    DeviceContext& dc = canvas.Dc;
+    HPEN* const pens = canvas.Pens;
     for (std::size_t i = 0; i < calls.size(); ++i) {
         const Call& c = calls[i];
         if (i % 5000 == 0) {
@@ -377,11 +403,7 @@ QImage DrawThroughDc(const std::vector<Call>& calls)
         else
             LineTo(&dc, c.C, c.D);
     }
-    SelectObject(&dc, previous);
-    for (HPEN pen : pens)
-        DeleteObject(pen);
-    dc.End();
-    return image;
+    return canvas.Drawn();
 }
 
 TEST(RasterQueue, DeviceContextDrawsAsOnOneCpu)
@@ -400,18 +422,16 @@ TEST(RasterQueue, DeviceContextDrawsAsOnOneCpu)
     EXPECT_EQ(Differences(shared, alone), 0);
 }
 
+constexpr int WalkWidth = 3000;
+constexpr int WalkHeight = 2000;
+
 // Points in groups, each group a polyline or markers of one size, in several pens: once
 // through PolylineTo and RectanglesAround, once call by call.
 QImage DrawGroups(const std::vector<POINT>& points, bool together)
 {
-    StartQt();
-    QImage image(1600, 1200, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    DeviceContext dc;
-    EXPECT_TRUE(dc.Begin(&image));
-    HPEN pens[] = { CreatePen(PS_SOLID, 1, RGB(200, 30, 90)), CreatePen(PS_SOLID, 1, RGB(30, 90, 200)),
-        CreatePen(PS_DASH, 1, RGB(0, 0, 0)), CreatePen(PS_SOLID, 3, RGB(20, 160, 64)) };
-    HGDIOBJ previous = SelectObject(&dc, pens[0]);
+    FourPens canvas(WalkWidth, WalkHeight);
+    DeviceContext& dc = canvas.Dc;
+    HPEN* const pens = canvas.Pens;
     // Groups of one, a few and many points, and one of more than a queue's half.
     static const std::size_t sizes[] = { 1, 7, 50, 900, 2500 };
     static const int halves[][2] = { { 3, 2 }, { 0, 4 }, { 5, 0 }, { -3, 2 }, { 40, 30 }, { 1, 1 } };
@@ -442,11 +462,7 @@ QImage DrawGroups(const std::vector<POINT>& points, bool together)
         }
         at += count;
     }
-    SelectObject(&dc, previous);
-    for (HPEN pen : pens)
-        DeleteObject(pen);
-    dc.End();
-    return image;
+    return canvas.Drawn();
 }
 
 TEST(RasterQueue, CallsForManyPointsDrawWhatTheCallsOneByOneDraw)
@@ -454,15 +470,16 @@ TEST(RasterQueue, CallsForManyPointsDrawWhatTheCallsOneByOneDraw)
     // Points from every shape, with runs of one point repeated (lines to themselves,
     // markers drawn again over themselves).
     // A walk of short steps, so that later calls leave most pixels of earlier ones as
-    // they were, with jumps far out now and then, and points repeated.
+    // they were, with jumps far out now and then, and points repeated: calls for more
+    // than two of the queue's halves.
     std::vector<POINT> points;
     Random random(9);
-    POINT at { 800, 600 };
-    for (int i = 0; i < 170000; ++i) {
+    POINT at { WalkWidth / 2, WalkHeight / 2 };
+    for (std::size_t i = 0; i < 2 * RasterQueue::Capacity + 20000; ++i) {
         if (i % 5000 == 4999) {
             at = { std::clamp(Far(random), -40000, 40000), std::clamp(Far(random), -40000, 40000) };
         } else {
-            at = { std::clamp(at.X, 0, 1599) + random.Between(-4, 4), std::clamp(at.Y, 0, 1199) + random.Between(-4, 4) };
+            at = { std::clamp(at.X, 0, WalkWidth - 1) + random.Between(-4, 4), std::clamp(at.Y, 0, WalkHeight - 1) + random.Between(-4, 4) };
         }
         points.push_back(at);
         if (random.Next() % 20 == 0)
