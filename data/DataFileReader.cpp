@@ -1,5 +1,7 @@
 #include "data/DataFileReader.hpp"
 
+#include "platform/Cores.hpp"
+
 #include <algorithm>
 #include <atomic>
 #include <bit>
@@ -13,7 +15,6 @@
 #include <thread>
 #include <utility>
 
-#include <sched.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 
@@ -49,10 +50,8 @@ unsigned MachineThreads()
 {
     static const unsigned threads = [] {
         unsigned cores = std::thread::hardware_concurrency();
-        cpu_set_t allowed;
-        CPU_ZERO(&allowed);
-        if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0)
-            cores = cores == 0 ? unsigned(CPU_COUNT(&allowed)) : std::min(cores, unsigned(CPU_COUNT(&allowed)));
+        if (const int allowed = platform::UsableCores(); allowed > 0)
+            cores = cores == 0 ? unsigned(allowed) : std::min(cores, unsigned(allowed));
         return std::clamp(cores, 1u, 64u);
     }();
     return threads;

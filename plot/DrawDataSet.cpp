@@ -7,8 +7,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <cstdint>
-#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -55,13 +53,13 @@ constexpr std::size_t RunsKept = std::size_t(1) << 14;
 constexpr std::size_t RunsPayFrom = 8;
 
 // One pass over all points, chunk by chunk, in list order: `each` for each run, or
-// `eachPoint(points, count)` for the points of a chunk where runs are too few to pay. With
+// `eachChunk(points, count)` for the points of a chunk where runs are too few to pay. With
 // many points to a pixel (a large set in a small picture) a run is one call for many
 // points; a chunk whose extent (in `blocks`, where known) lies in one device point is not
 // mapped. Whether every point went into runs.
-template <typename Each, typename EachPoint>
+template <typename Each, typename EachChunk>
 bool ForEachRun(const PointMapper& mapper, const data::Points& points, const data::Extent* blocks, Each each,
-                EachPoint eachPoint)
+                EachChunk eachChunk)
 {
     MappedChunks chunks(mapper, points, blocks);
     bool allInRuns = true;
@@ -79,12 +77,12 @@ bool ForEachRun(const PointMapper& mapper, const data::Points& points, const dat
             continue;
         }
         // Where few points of the chunk repeat the one before, as in a large picture or
-        // with noisy data, each point is drawn as a run of its own.
+        // with noisy data, its points go to the device context in one call, each its own.
         if (chunk.Repeats * RunsPayFrom < chunk.Count) {
             if (run.Count > 0)
                 each(run);
             run = {};
-            eachPoint(chunk.Mapped, chunk.Count);
+            eachChunk(chunk.Mapped, chunk.Count);
             allInRuns = false;
             continue;
         }

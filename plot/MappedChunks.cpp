@@ -1,8 +1,7 @@
 #include "plot/MappedChunks.hpp"
 
+#include "platform/Cores.hpp"
 #include "platform/Gdi.hpp"
-
-#include <sched.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -36,16 +35,6 @@ std::size_t Repeats(const DevicePoint* points, std::size_t count)
 // that set the pixels.
 constexpr std::size_t MostHelpers = 3;
 
-// The cores this process may run on.
-std::size_t UsableCores()
-{
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    if (::sched_getaffinity(0, sizeof allowed, &allowed) != 0)
-        return 1;
-    return std::size_t(std::max(CPU_COUNT(&allowed), 1));
-}
-
 }  // namespace
 
 void MapChunksAhead(bool wanted) { AheadWanted.store(wanted); }
@@ -56,7 +45,7 @@ MappedChunks::MappedChunks(const PointMapper& mapper, const data::Points& points
     , Blocks(blocks)
     , Chunks((points.size() + ChunkPoints - 1) / ChunkPoints)
 {
-    const std::size_t cores = Chunks >= AheadFrom && AheadWanted.load() ? UsableCores() : 1;
+    const std::size_t cores = Chunks >= AheadFrom && AheadWanted.load() ? std::size_t(std::max(platform::UsableCores(), 1)) : 1;
     const std::size_t helpers = std::min(MostHelpers, cores - 1);
     // Two slots for each helper, one it maps into while the drawing thread draws another,
     // and one more.

@@ -1,7 +1,8 @@
 #include "platform/qt/DrawThreads.hpp"
 
+#include "platform/Cores.hpp"
+
 #include <pthread.h>
-#include <sched.h>
 #include <signal.h>
 
 #include <atomic>
@@ -162,11 +163,7 @@ uint64_t Starts = 0;
 
 int DrawThreads::Usable()
 {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) != 0)
-        return 1;
-    const int count = CPU_COUNT(&set);
+    const int count = UsableCores();
     return count < 1 ? 1 : count > Most ? Most : count;
 }
 

@@ -224,7 +224,6 @@ void RasterQueue::Reserve()
         band.Markers = std::make_unique<MarkerRect[]>(Band::Batch);
         BeforeDrawAllocation();
         band.Keep = std::make_unique<bool[]>(Band::Batch);
-
     }
     Memory = std::move(items);
     RunMemory = std::move(runs);
@@ -240,72 +239,67 @@ void RasterQueue::NewRun(uint32_t color, bool isMarker)
     Key = RunKey(color, isMarker);
 }
 
+// Calls of one run, a half at a time: write(out, first, n) writes the items of calls
+// first..first+n-1 from `out` on and gives how many of them it kept.
+template <typename Write>
+void RasterQueue::PutAll(std::size_t count, uint32_t color, bool isMarker, Write write)
+{
+    if (count == 0)
+        return;
+    if (RunKey(color, isMarker) != Key)
+        NewRun(color, isMarker);
+    for (std::size_t first = 0; first < count;) {
+        if (Count == Capacity)
+            NewRun(color, isMarker);
+        const std::size_t n = std::min(count - first, Capacity - Count);
+        Count += write(Filling + Count, first, n);
+        first += n;
+    }
+}
+
 // Each segment is the previous point and the next one, so where the points lie as items
 // expect them, one load of two points is one item. A segment from a point to itself sets
 // no pixel: it is written, but the next item overwrites it.
 void RasterQueue::Lines(int x0, int y0, const POINT* to, std::size_t count, uint32_t color)
 {
     static_assert(sizeof(POINT) == 2 * sizeof(int) && sizeof(Item) == 2 * sizeof(POINT));
-    if (count == 0)
-        return;
-    if (RunKey(color, false) != Key)
-        NewRun(color, false);
     POINT from { x0, y0 };
-    while (count > 0) {
-        if (Count == Capacity)
-            NewRun(color, false);
-        const std::size_t n = std::min(count, Capacity - Count);
-        Item* const out = Filling + Count;
+    PutAll(count, color, false, [&](Item* out, std::size_t first, std::size_t n) {
+        const POINT* const p = to + first;
         std::size_t put = 0;
-        Put(out, from, to[0]);
-        put += !(from == to[0]);
+        Put(out, from, p[0]);
+        put += !(from == p[0]);
         for (std::size_t i = 1; i < n; ++i) {
 #if defined(__SSE2__)
-            const __m128i item = _mm_loadu_si128(reinterpret_cast<const __m128i*>(to + i - 1));
+            const __m128i item = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i - 1));
             _mm_stream_si128(reinterpret_cast<__m128i*>(out + put), item);
 #else
-            Put(out + put, to[i - 1], to[i]);
+            Put(out + put, p[i - 1], p[i]);
 #endif
-            put += !(to[i - 1] == to[i]);
+            put += !(p[i - 1] == p[i]);
         }
-        Count += put;
-        from = to[n - 1];
-        to += n;
-        count -= n;
-    }
+        from = p[n - 1];
+        return put;
+    });
 }
 
 void RasterQueue::Markers(const POINT* at, std::size_t count, int halfWidth, int halfHeight, uint32_t pen,
                           MarkerRect& last)
 {
-    if (count == 0)
-        return;
-    if (RunKey(pen, true) != Key)
-        NewRun(pen, true);
-    // As Marker counts them.
-    const int64_t width = 2 * int64_t(halfWidth), height = 2 * int64_t(halfHeight);
-    const int64_t pixels = width > 64 || height > 64
-        ? std::min<int64_t>(width, 1 << 16) * std::min<int64_t>(height, 1 << 16) : 0;
+    const int64_t pixels = CountedPixels(2 * int64_t(halfWidth), 2 * int64_t(halfHeight));
     // Items hold the last column and row a marker covers.
     Item previous { last.Left, last.Top, last.Right - 1, last.Bottom - 1 };
-    while (count > 0) {
-        if (Count == Capacity)
-            NewRun(pen, true);
-        const std::size_t n = std::min(count, Capacity - Count);
-        Item* const out = Filling + Count;
+    PutAll(count, pen, true, [&](Item* out, std::size_t first, std::size_t n) {
         std::size_t put = 0;
-        for (std::size_t i = 0; i < n; ++i) {
+        for (std::size_t i = first; i < first + n; ++i) {
             const Item item { at[i].X - halfWidth, at[i].Y - halfHeight, at[i].X + halfWidth - 1, at[i].Y + halfHeight - 1 };
             Put(out + put, item);
-            const bool fresh = item.A != previous.A || item.B != previous.B || item.C != previous.C || item.D != previous.D;
-            put += fresh;
+            put += item.A != previous.A || item.B != previous.B || item.C != previous.C || item.D != previous.D;
             previous = item;
         }
-        Count += put;
         MarkerPixels += int64_t(put) * pixels;
-        at += n;
-        count -= n;
-    }
+        return put;
+    });
     last = { previous.A, previous.B, previous.C + 1, previous.D + 1 };
 }
 

@@ -59,11 +59,7 @@ public:
             return;
         if (Count == Capacity || RunKey(pen, true) != Key)
             NewRun(pen, true);
-        const int64_t width = int64_t(right) - left, height = int64_t(bottom) - top;
-        // Each side counted up to 2^16: a marker as wide and high as the int range would
-        // overflow the count, and a side of 2^16 is already heavy enough (see Flush).
-        if (width > 64 || height > 64)
-            MarkerPixels += std::min<int64_t>(width, 1 << 16) * std::min<int64_t>(height, 1 << 16);
+        MarkerPixels += CountedPixels(int64_t(right) - left, int64_t(bottom) - top);
         // The last column and row the marker covers, so that a band tells the calls it
         // has no part in the same way for both kinds.
         Put(left, top, right - 1, bottom - 1);
@@ -144,6 +140,15 @@ private:
 #endif
     }
     static void Put(Item* at, POINT from, POINT to) { Put(at, { from.X, from.Y, to.X, to.Y }); }
+    // The pixels a marker of this size adds to MarkerPixels: none for a small one, and each
+    // side counted up to 2^16. A marker as wide and high as the int range would overflow
+    // the count, and a side of 2^16 is already heavy enough (see Flush).
+    static int64_t CountedPixels(int64_t width, int64_t height)
+    {
+        return width > 64 || height > 64 ? std::min<int64_t>(width, 1 << 16) * std::min<int64_t>(height, 1 << 16) : 0;
+    }
+    template <typename Write>
+    void PutAll(std::size_t count, uint32_t color, bool isMarker, Write write);
     static uint64_t RunKey(uint32_t color, bool isMarker) { return uint64_t(isMarker) << 32 | color; }
     static constexpr uint64_t NoRun = ~uint64_t(0);
     // Forgets the half being filled.
